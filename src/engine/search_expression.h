@@ -1,0 +1,53 @@
+#pragma once
+// The search specification's flag words and the compiled search expression.
+// Flag values are Boost.Regex's own; the option word (AppSettings::flags) and the Replace
+// form's mode word (AppSettings::modes) are turned into them here, and nowhere else.
+
+#include <boost/regex.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace corvasta {
+
+using Regex = boost::basic_regex<wchar_t, boost::cpp_regex_traits<wchar_t>>;
+using SyntaxOptions = Regex::flag_type;
+using MatchFlags = boost::regex_constants::match_flag_type;
+
+// Syntax options for compiling a search text, from the option word at the moment of the
+// call: literal mode ignores the Options tab; icase is added unless match_case.
+SyntaxOptions MakeSyntaxOptions(bool regex_mode, bool match_case);
+SyntaxOptions MakeSyntaxOptions(bool regex_mode, bool match_case, std::uint32_t option_flags);
+
+// Match flags from the two "." check boxes.
+MatchFlags MakeMatchFlags(bool dot_matches_null, bool dot_matches_newline);
+
+// Format flags from the "Literal replacement" box and the option word's format bits.
+MatchFlags MakeFormatFlags(bool literal_replacement, std::uint32_t option_flags);
+
+// A compiled search text. Owned by whoever runs the search; not shared.
+class SearchExpression {
+ public:
+  // Compiles text (wrapped in word assertions when whole_words is set). An empty text
+  // compiles nothing and leaves the previous expression in place. Throws
+  // boost::regex_error when the text does not compile.
+  void Build(const std::wstring& text, bool whole_words, SyntaxOptions options);
+
+  const std::wstring& text() const { return text_; }
+  bool whole_words() const { return whole_words_; }
+  // The expression text handed to the library by the last Build.
+  const std::wstring& compiled_text() const { return compiled_text_; }
+  const Regex& regex() const { return regex_; }
+
+ private:
+  std::wstring text_;
+  bool whole_words_ = false;
+  std::wstring compiled_text_;
+  Regex regex_;
+};
+
+// The expression text for a whole-words search (exposed for tests and the Test pane).
+std::wstring WholeWordsText(const std::wstring& text, bool literal);
+
+}  // namespace corvasta
