@@ -1,0 +1,118 @@
+#include "engine/search_expression.h"
+
+#include <array>
+#include <cstdio>
+
+#include "config/app_settings.h"
+
+namespace corvasta {
+namespace rc = boost::regex_constants;
+
+namespace {
+
+// What each of bits 0 to 14 of the option word adds to the syntax options. Boost reuses
+// bits between its syntax groups, so an option of one group set while another syntax is
+// selected acts as the other group's option with the same value.
+constexpr std::array<SyntaxOptions, 15> option_bit_syntax = {
+    rc::perl,                // 0 Perl/ECMAScript (0)
+    rc::extended,            // 1 POSIX extended
+    rc::basic,               // 2 POSIX basic
+    rc::collate,             // 3 locale collation for ranges
+    boost::regbase::newline_alt,       // 4 newline separated alternatives
+    boost::regbase::no_perl_ex,        // 5 (no_intervals in the basic group)
+    rc::mod_x,               // 6 (bk_vbar in the basic group)
+    rc::no_empty_expressions,// 7
+    rc::no_escape_in_lists,  // 8 extended group
+    boost::regbase::no_bk_refs,        // 9 (no_char_classes in the basic group)
+    rc::no_char_classes,     // 10
+    rc::no_intervals,        // 11
+    rc::no_escape_in_lists,  // 12 basic group
+    rc::bk_plus_qm,          // 13
+    rc::bk_vbar,             // 14
+};
+
+static_assert(rc::literal == 2 && rc::icase == 0x100000 && rc::collate == 0x200000);
+static_assert(rc::extended == 0x210300 && rc::basic == 0x210001);
+static_assert(rc::match_not_dot_newline == 0x40 && rc::match_not_dot_null == 0x80);
+static_assert(rc::format_sed == 0x1000000 && rc::format_all == 0x2000000 && rc::format_literal == 0x20000000);
+
+const std::wstring word_start = L"\\<";
+const std::wstring word_end = L"\\>";
+
+bool starts_with(const std::wstring& text, const std::wstring& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool ends_with(const std::wstring& text, const std::wstring& suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+SyntaxOptions MakeSyntaxOptions(bool regex_mode, bool match_case, std::uint32_t option_flags) {
+  SyntaxOptions options = 0;
+  if (regex_mode) {
+    for (std::size_t bit = 0; bit < option_bit_syntax.size(); ++bit) {
+      if (option_flags & (1u << bit)) options |= option_bit_syntax[bit];
+    }
+  } else {
+    options = rc::literal;
+  }
+  if (!match_case) options |= rc::icase;
+  return options;
+}
+
+SyntaxOptions MakeSyntaxOptions(bool regex_mode, bool match_case) {
+  return MakeSyntaxOptions(regex_mode, match_case, settings().flags);
+}
+
+MatchFlags MakeMatchFlags(bool dot_matches_null, bool dot_matches_newline) {
+  MatchFlags flags = rc::match_default;
+  if (!dot_matches_null) flags |= rc::match_not_dot_null;
+  if (!dot_matches_newline) flags |= rc::match_not_dot_newline;
+  return flags;
+}
+
+MatchFlags MakeFormatFlags(bool literal_replacement, std::uint32_t option_flags) {
+  if (literal_replacement) return rc::format_literal;
+  if (option_flags & option_bit::format_perl) return rc::format_perl;
+  if (option_flags & option_bit::format_simple) return rc::format_sed;
+  return rc::format_all;  // Extended, and the state with no format bit set
+}
+
+std::wstring WholeWordsText(const std::wstring& text, bool literal) {
+  std::wstring out;
+  if (literal) {
+    // Every character becomes \x{hex}, so nothing in the text is special.
+    out = word_start;
+    for (wchar_t unit : text) {
+      wchar_t hex[16];
+      std::swprintf(hex, 16, L"\\x{%x}", static_cast<unsigned>(unit));
+      out += hex;
+    }
+    out += word_end;
+    return out;
+  }
+  // Not enclosed in a group: the assertions bind to the first and last alternative.
+  if (!starts_with(text, word_start)) out = word_start;
+  out += text;
+  if (!ends_with(out, word_end)) out += word_end;
+  return out;
+}
+
+void SearchExpression::Build(const std::wstring& text, bool whole_words, SyntaxOptions options) {
+  text_ = text;
+  whole_words_ = whole_words;
+  if (text.empty()) return;
+  if (!whole_words) {
+    compiled_text_ = text;
+  } else if (options & rc::literal) {
+    compiled_text_ = WholeWordsText(text, true);
+    options = MakeSyntaxOptions(true, (options & rc::icase) == 0);
+  } else {
+    compiled_text_ = WholeWordsText(text, false);
+  }
+  regex_.assign(compiled_text_.data(), compiled_text_.data() + compiled_text_.size(), options);
+}
+
+}  // namespace corvasta

@@ -1,0 +1,191 @@
+#include "engine/search_expression.h"
+
+#include <gtest/gtest.h>
+
+#include "config/app_settings.h"
+
+namespace corvasta {
+namespace {
+namespace rc = boost::regex_constants;
+
+struct BitRow {
+  int bit;
+  SyntaxOptions contribution;
+};
+
+// Every option bit alone, in regex mode with match case, contributes exactly its value.
+TEST(MakeSyntaxOptions, EachOptionBitContributesItsValue) {
+  const BitRow rows[] = {
+      {0, 0},          {1, 0x210300},  {2, 0x210001}, {3, 0x200000}, {4, 0x20000},
+      {5, 0x200},      {6, 0x800},     {7, 0x1000000}, {8, 0x10000},  {9, 0x100},
+      {10, 0x100},     {11, 0x200},    {12, 0x10000},  {13, 0x400},   {14, 0x800},
+  };
+  for (const BitRow& row : rows) {
+    SCOPED_TRACE(row.bit);
+    EXPECT_EQ(MakeSyntaxOptions(true, true, 1u << row.bit), row.contribution);
+  }
+  for (int bit = 15; bit < 28; ++bit) EXPECT_EQ(MakeSyntaxOptions(true, true, 1u << bit), 0u) << bit;
+}
+
+TEST(MakeSyntaxOptions, SyntaxChoicesAsTheOptionsTabSetsThem) {
+  using namespace option_bit;
+  // The Options tab sets bits 3 and 5 with either POSIX syntax.
+  EXPECT_EQ(MakeSyntaxOptions(true, true, syntax_extended | collate_ranges | no_perl_extensions), 0x210300u);
+  // Basic plus 0x200, which acts as no_intervals although bit 11 is clear.
+  const std::uint32_t basic = syntax_basic | collate_ranges | no_perl_extensions;
+  EXPECT_EQ(MakeSyntaxOptions(true, true, basic), rc::basic | rc::no_intervals);
+  EXPECT_EQ(MakeSyntaxOptions(true, false, basic), rc::basic | rc::no_intervals | rc::icase);
+  EXPECT_EQ(MakeSyntaxOptions(true, true, default_option_flags), 0u);
+}
+
+TEST(MakeSyntaxOptions, LiteralModeIgnoresTheOptionWord) {
+  EXPECT_EQ(MakeSyntaxOptions(false, true, 0x0FFFFFFF), rc::literal);
+  EXPECT_EQ(MakeSyntaxOptions(false, false, 0x0FFFFFFF), rc::literal | rc::icase);
+}
+
+TEST(MakeSyntaxOptions, ReadsTheSettingsAtTheMomentOfTheCall) {
+  const std::uint32_t saved = settings().flags;
+  settings().flags = option_bit::syntax_extended;
+  EXPECT_EQ(MakeSyntaxOptions(true, true), rc::extended);
+  settings().flags = saved;
+  EXPECT_EQ(MakeSyntaxOptions(true, true), 0u);
+}
+
+TEST(MakeMatchFlags, DotBoxes) {
+  EXPECT_EQ(MakeMatchFlags(false, false), rc::match_not_dot_null | rc::match_not_dot_newline);
+  EXPECT_EQ(MakeMatchFlags(true, false), rc::match_not_dot_newline);
+  EXPECT_EQ(MakeMatchFlags(false, true), rc::match_not_dot_null);
+  EXPECT_EQ(MakeMatchFlags(true, true), rc::match_default);
+}
+
+TEST(MakeFormatFlags, LiteralBoxThenFormatBits) {
+  using namespace option_bit;
+  struct Row {
+    bool literal;
+    std::uint32_t flags;
+    MatchFlags expected;
+  } rows[] = {
+      {true, format_perl, rc::format_literal},
+      {true, format_mask, rc::format_literal},
+      {false, format_perl, rc::format_perl},
+      {false, format_perl | format_simple, rc::format_perl},
+      {false, format_simple, rc::format_sed},
+      {false, format_extended, rc::format_all},
+      {false, 0, rc::format_all},
+  };
+  for (const Row& row : rows) EXPECT_EQ(MakeFormatFlags(row.literal, row.flags), row.expected);
+}
+
+TEST(WholeWordsText, Table) {
+  struct Row {
+    std::wstring text;
+    bool literal;
+    std::wstring expected;
+  } rows[] = {
+      {L"A b", true, L"\\<\\x{41}\\x{20}\\x{62}\\>"},
+      {L"a+b", true, L"\\<\\x{61}\\x{2b}\\x{62}\\>"},
+      {L"\U0001F600", true, L"\\<\\x{1f600}\\>"},  // one escape per wide character
+      {L"\\<foo", false, L"\\<foo\\>"},
+      {L"foo\\>", false, L"\\<foo\\>"},
+      {L"cat|dog", false, L"\\<cat|dog\\>"},
+      {L"\\<\\>", false, L"\\<\\>"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(WholeWordsText(row.text, row.literal), row.expected);
+}
+
+bool finds(const SearchExpression& e, const std::wstring& subject, MatchFlags flags = rc::match_default) {
+  return boost::regex_search(subject, e.regex(), flags);
+}
+
+TEST(SearchExpression, LiteralCaseInsensitive) {
+  SearchExpression e;
+  e.Build(L"a.b", false, MakeSyntaxOptions(false, false, default_option_flags));
+  EXPECT_TRUE(finds(e, L"xA.By"));
+  EXPECT_FALSE(finds(e, L"axb"));
+}
+
+TEST(SearchExpression, LiteralWholeWords) {
+  SearchExpression e;
+  e.Build(L"a+b", true, MakeSyntaxOptions(false, true, default_option_flags));
+  EXPECT_EQ(e.compiled_text(), L"\\<\\x{61}\\x{2b}\\x{62}\\>");
+  EXPECT_TRUE(finds(e, L"x a+b y"));
+  EXPECT_FALSE(finds(e, L"xa+b"));
+  EXPECT_FALSE(finds(e, L"a+bc"));
+  EXPECT_FALSE(finds(e, L"aab"));
+}
+
+TEST(SearchExpression, LiteralWholeWordsKeepsTheCaseRule) {
+  SearchExpression insensitive;
+  insensitive.Build(L"Word", true, MakeSyntaxOptions(false, false));
+  EXPECT_TRUE(finds(insensitive, L"a WORD here"));
+  SearchExpression sensitive;
+  sensitive.Build(L"Word", true, MakeSyntaxOptions(false, true));
+  EXPECT_FALSE(finds(sensitive, L"a WORD here"));
+  EXPECT_TRUE(finds(sensitive, L"a Word here"));
+}
+
+TEST(SearchExpression, RegexWholeWordsBindsToTheOuterAlternativesOnly) {
+  SearchExpression e;
+  e.Build(L"cat|dog", true, MakeSyntaxOptions(true, true, default_option_flags));
+  EXPECT_EQ(e.compiled_text(), L"\\<cat|dog\\>");
+  EXPECT_TRUE(finds(e, L"cats"));
+  EXPECT_TRUE(finds(e, L"hotdog"));
+  EXPECT_FALSE(finds(e, L"bobcat"));
+  EXPECT_FALSE(finds(e, L"dogs"));
+}
+
+TEST(SearchExpression, DotBoxesClearDoNotMatchLineBreakOrNul) {
+  SearchExpression e;
+  e.Build(L"a.b", false, MakeSyntaxOptions(true, true, default_option_flags));
+  const MatchFlags strict = MakeMatchFlags(false, false);
+  EXPECT_FALSE(finds(e, L"a\nb", strict));
+  EXPECT_FALSE(finds(e, std::wstring(L"a\0b", 3), strict));
+  EXPECT_TRUE(finds(e, L"a\nb", MakeMatchFlags(false, true)));
+  EXPECT_TRUE(finds(e, std::wstring(L"a\0b", 3), MakeMatchFlags(true, false)));
+}
+
+TEST(SearchExpression, UnicodeLettersUnderTheProgramLocale) {
+  SearchExpression word;
+  word.Build(L"^\\w+$", false, MakeSyntaxOptions(true, true, default_option_flags));
+  EXPECT_TRUE(finds(word, L"Καλημέρα"));
+  EXPECT_TRUE(finds(word, L"Привет"));
+  SearchExpression icase;
+  icase.Build(L"привет", false, MakeSyntaxOptions(true, false, default_option_flags));
+  EXPECT_TRUE(finds(icase, L"ПРИВЕТ мир"));
+  SearchExpression literal;
+  literal.Build(L"αβγ", false, MakeSyntaxOptions(false, false));
+  EXPECT_TRUE(finds(literal, L"ΑΒΓ"));
+}
+
+TEST(SearchExpression, EmptyTextCompilesNothingAndKeepsThePrevious) {
+  SearchExpression e;
+  e.Build(L"", false, 0);
+  EXPECT_TRUE(e.regex().empty());
+  e.Build(L"x", false, 0);
+  e.Build(L"", true, 0);
+  EXPECT_EQ(e.text(), L"");
+  EXPECT_TRUE(e.whole_words());
+  EXPECT_TRUE(finds(e, L"x"));
+}
+
+TEST(SearchExpression, BadTextThrowsWithItsPosition) {
+  SearchExpression e;
+  try {
+    e.Build(L"ab(c", false, MakeSyntaxOptions(true, true, default_option_flags));
+    FAIL() << "no regex_error";
+  } catch (const boost::regex_error& error) {
+    EXPECT_EQ(error.code(), rc::error_paren);
+    EXPECT_GE(error.position(), 2);
+  }
+}
+
+TEST(SearchExpression, PosixBasicHasNoIntervals) {
+  using namespace option_bit;
+  SearchExpression e;
+  e.Build(L"a{2}", false, MakeSyntaxOptions(true, true, syntax_basic | collate_ranges | no_perl_extensions));
+  EXPECT_TRUE(finds(e, L"a{2}"));
+  EXPECT_FALSE(finds(e, L"aa"));
+}
+
+}  // namespace
+}  // namespace corvasta
