@@ -1,0 +1,96 @@
+#include "files/mapfile_platform.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "files/utf8_text.h"
+
+namespace corvasta::mapfile_platform {
+namespace {
+
+std::string temp_folder() {
+  std::error_code ec;
+  auto path = std::filesystem::temp_directory_path(ec);
+  return ec ? std::string("/tmp") : path.string();
+}
+
+}  // namespace
+
+int open_for_reading(const std::wstring& path, int& fd, std::int64_t& size) {
+  // O_NONBLOCK: opening a FIFO must not wait for a writer.
+  fd = ::open(to_utf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return errno;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    close_file(fd);
+    fd = -1;
+    return error;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    close_file(fd);
+    fd = -1;
+    return S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
+  }
+  size = info.st_size;
+  return 0;
+}
+
+int create_section(std::uint64_t bytes, int& fd) {
+  const std::string folder = temp_folder();
+  fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // File systems without O_TMPFILE: a named file, unlinked at once.
+    std::string name = folder + "/corvasta-section-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.c_str());
+  }
+  if (fd < 0) return errno;
+  if (::ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+    const int error = errno;
+    close_file(fd);
+    fd = -1;
+    return error;
+  }
+  return 0;
+}
+
+int map(int fd, std::uint64_t offset, std::size_t length, bool writable, void*& base) {
+  const int protection = writable ? PROT_READ | PROT_WRITE : PROT_READ;
+  // Views are read from end to end, so their pages are brought in with one call.
+  base = ::mmap(nullptr, length, protection, MAP_SHARED | MAP_POPULATE, fd, static_cast<off_t>(offset));
+  if (base == MAP_FAILED) {
+    base = nullptr;
+    return errno;
+  }
+  return 0;
+}
+
+int unmap(void* base, std::size_t length) { return ::munmap(base, length) == 0 ? 0 : errno; }
+
+void close_file(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+int write_at(int fd, std::uint64_t offset, const void* data, std::size_t length) {
+  const char* bytes = static_cast<const char*>(data);
+  while (length > 0) {
+    const ssize_t written = ::pwrite(fd, bytes, length, static_cast<off_t>(offset));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes += written;
+    offset += static_cast<std::uint64_t>(written);
+    length -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+}  // namespace corvasta::mapfile_platform

@@ -1,0 +1,25 @@
+#pragma once
+// The few system operations a mapped file needs. Each returns an errno value (0 on
+// success) instead of throwing, so that the mapped file decides what a failure means.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace corvasta::mapfile_platform {
+
+// Bytes per view: a multiple of the page size. Measured on 2 cores: 1 MiB views read and
+// search as fast as larger ones and keep the address space in use small.
+constexpr std::uint32_t allocation_granularity = 1u << 20;
+
+// Opens a regular file for reading (following symbolic links); FIFOs, sockets, devices and
+// folders are refused without being opened for I/O.
+int open_for_reading(const std::wstring& path, int& fd, std::int64_t& size);
+// An unlinked read-write file in the temporary folder, of the given size (sparse).
+int create_section(std::uint64_t bytes, int& fd);
+int map(int fd, std::uint64_t offset, std::size_t length, bool writable, void*& base);
+int unmap(void* base, std::size_t length);
+void close_file(int fd);
+int write_at(int fd, std::uint64_t offset, const void* data, std::size_t length);
+
+}  // namespace corvasta::mapfile_platform
