@@ -50,6 +50,8 @@ class basic_mapfile {
   std::uint32_t error_code() const { return error_code_; }
   std::int64_t size() const { return size_; }
   bool writable() const { return writable_; }
+  // The current view (null when none is mapped).
+  const T* view_data() const { return view_base_; }
   std::int64_t view_begin() const { return view_begin_; }
   std::int64_t view_end() const { return view_end_; }
   // Elements per view.

@@ -1,0 +1,77 @@
+#pragma once
+// One ICU converter for a named encoding, converting between its bytes and the program's
+// wide text (UTF-32). The stop callbacks are installed in both directions, so any
+// unmappable, incomplete or illegal sequence ends a conversion with an error status
+// instead of being substituted. Opened once per command and reset between files; owned by
+// its user; one thread.
+
+#include <unicode/ucnv.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace corvasta::converter {
+
+// ICU statuses the program acts on.
+inline constexpr std::int32_t status_ok = U_ZERO_ERROR;
+inline constexpr std::int32_t status_file_not_found = U_FILE_ACCESS_ERROR;           // 4
+inline constexpr std::int32_t status_buffer_overflow = U_BUFFER_OVERFLOW_ERROR;      // 15
+inline constexpr std::int32_t status_unsupported = U_UNSUPPORTED_ERROR;              // 16
+
+class codec {
+ public:
+  codec() = default;
+  virtual ~codec();
+  codec(const codec&) = delete;
+  codec& operator=(const codec&) = delete;
+
+  // Opens the converter for name (an empty name opens ICU's default converter). True when
+  // the status is success or a warning (ICU warns about ambiguous aliases).
+  bool open(const std::wstring& name);
+  void close();
+  bool is_open() const { return named_ != nullptr; }
+
+  std::int32_t status() const { return status_; }
+  void set_status(std::int32_t status) { status_ = status; }
+  // Forgets any partial sequence, in both directions.
+  void reset();
+  int min_char_size() const;
+  int max_char_size() const;
+
+  // Decodes bytes into wide characters, advancing both pointers. A sequence split at the
+  // end of the input is kept for the next call unless flush is set. Leaves the ICU status
+  // (15 when the target filled up).
+  void decode(const char*& source, const char* source_end, wchar_t*& target, wchar_t* target_end, bool flush);
+  // Encodes wide characters into bytes, the same way.
+  void encode(const wchar_t*& source, const wchar_t* source_end, char*& target, char* target_end, bool flush);
+  // Decodes a whole buffer in one go; the status tells whether it succeeded.
+  std::wstring decode_all(std::string_view bytes);
+
+ private:
+  // The UTF-16 buffer between the two converters of one direction.
+  struct Pivot {
+    UChar buffer[1024];
+    UChar* source = buffer;
+    UChar* target = buffer;
+    bool fresh = true;  // the next call starts a new conversion
+  };
+  void convert(UConverter* to, UConverter* from, Pivot& pivot, char*& target, const char* target_end,
+               const char*& source, const char* source_end, bool flush);
+
+  UConverter* named_ = nullptr;
+  UConverter* wide_ = nullptr;  // UTF-32 in the machine's byte order: the layout of wchar_t
+  std::int32_t status_ = status_ok;
+  Pivot decode_pivot_;
+  Pivot encode_pivot_;
+};
+
+}  // namespace corvasta::converter
+
+namespace corvasta::converter {
+
+// Opens codec for name or throws conversion_error with its status; an unknown name (ICU's
+// "file not found") is reported as 16, "Unsupported encoding?".
+void open_or_throw(codec& codec, const std::wstring& name);
+
+}  // namespace corvasta::converter

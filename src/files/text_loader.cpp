@@ -1,0 +1,77 @@
+#include "files/text_loader.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "files/exceptions.h"
+
+namespace corvasta {
+
+void text_loader::load(const std::wstring& path) {
+  decoded_length = 0;
+  converter.reset();
+  converter.set_status(converter::status_ok);
+
+  byte_mapfile source;
+  source.granularity = granularity;
+  source.open(path);
+  const std::int64_t source_length = source.size();
+
+  // At most one wide character per minimum-size sequence of the encoding.
+  const std::uint64_t capacity =
+      static_cast<std::uint64_t>(source_length) * static_cast<std::uint64_t>(converter.min_char_size());
+  m_mapDst.granularity = granularity;
+  m_mapDst.create(capacity * sizeof(wchar_t));
+
+  // The section is filled through a window of one view: decoded text is written into the
+  // window, then stored in the section at its place (cheaper than writing through a view).
+  const std::int64_t window_elements = m_mapDst.view_elements();
+  window_.resize(static_cast<std::size_t>(window_elements));
+  std::int64_t d = 0;             // section position just after the current window
+  std::int64_t window_start = 0;  // section position of window_[0]
+  wchar_t* next = nullptr;        // next free place in the window
+  wchar_t* limit = nullptr;       // end of the window; next == limit: used up
+
+  std::int64_t s = 0;
+  while (true) {
+    if (s < source.view_begin() || s >= source.view_end() || source.view_data() == nullptr) {
+      if (!source.map_view(s)) {
+        if (source.status() == byte_mapfile::end) break;
+        throw mapfile_error(static_cast<int>(source.error_code()));
+      }
+    }
+    const char* view = reinterpret_cast<const char*>(source.view_data());
+    const char* input = view + (s - source.view_begin());
+    const char* input_end = view + (source.view_end() - source.view_begin());
+    s = source.view_end();
+    const bool flush = s == source_length;
+
+    while (true) {
+      if (next == limit) {
+        if (d >= m_mapDst.size()) throw std::logic_error("m_mapDst too small");
+        window_start = d;
+        d = std::min(d - d % window_elements + window_elements, m_mapDst.size());
+        next = window_.data();
+        limit = next + (d - window_start);
+      }
+      wchar_t* const written_from = next;
+      converter.decode(input, input_end, next, limit, flush);
+      const std::int64_t produced = next - written_from;
+      if (produced > 0) {
+        m_mapDst.write(window_start + (written_from - window_.data()), written_from,
+                       static_cast<std::size_t>(produced));
+        decoded_length += produced;
+      }
+      if (converter.status() == converter::status_buffer_overflow) {
+        converter.set_status(converter::status_ok);
+        if (next != limit && produced == 0) throw std::logic_error("m_mapDst too small");
+        continue;
+      }
+      if (converter.status() > 0) throw converter::conversion_error(converter.status());
+      break;
+    }
+  }
+  source_size = static_cast<std::uint64_t>(source_length);
+}
+
+}  // namespace corvasta

@@ -1,0 +1,203 @@
+#include "files/text_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "files/encodings.h"
+#include "files/exceptions.h"
+#include "support/temp_dir.h"
+
+namespace corvasta {
+namespace {
+
+using test::TempDir;
+
+constexpr std::uint32_t page = 4096;
+
+std::wstring loaded_text(text_loader& loader) { return std::wstring(loader.begin(), loader.end()); }
+
+std::wstring load(const std::string& bytes, const std::wstring& encoding, std::uint32_t granularity = page) {
+  TempDir dir;
+  test::write_file(dir / "f", bytes);
+  text_loader loader;
+  loader.granularity = granularity;
+  converter::open_or_throw(loader.converter, encoding);
+  loader.load(dir.wide("f"));
+  EXPECT_EQ(loader.source_size, bytes.size());
+  return loaded_text(loader);
+}
+
+TEST(TextLoader, DecodesSmallFixturesInManyEncodings) {
+  struct Row {
+    const wchar_t* encoding;
+    std::string bytes;
+    std::wstring text;
+  } rows[] = {
+      {L"UTF-8", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", L"café € \U0001F600"},
+      {L"windows-1252", "caf\xe9 \x80", L"café €"},
+      {L"ISO-8859-1", "\xe9t\xe9", L"été"},
+      {L"UTF-16LE", std::string("h\0i\0\xac\x20", 6), L"hi€"},
+      {L"UTF-16BE", std::string("\0h\xd8\x3d\xde\x00", 6), L"h\U0001F600"},
+      {L"Shift_JIS", "\x93\xfa\x96\x7b", L"日本"},
+      {L"KOI8-R", "\xd0\xd2\xc9\xd7\xc5\xd4", L"привет"},
+      {L"EUC-KR", "\xc7\xd1\xb1\xdb", L"한글"},
+      {L"Big5", "\xa4\xa4\xa4\xe5", L"中文"},
+      {L"ISO-2022-JP", "\x1b$B\x46\x7c\x4b\x5c\x1b(B", L"日本"},
+      {L"iso-8859-7", "\xe1\xe2\xe3", L"αβγ"},
+      {L"cp866", "\xaf\xe0\xa8", L"при"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(test::narrow(row.encoding));
+    EXPECT_EQ(load(row.bytes, row.encoding), row.text);
+  }
+}
+
+// Multi-byte characters at every offset around the view boundaries.
+TEST(TextLoader, SequencesSplitAcrossViewsAreCarried) {
+  const std::string pieces[] = {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"};
+  const std::wstring wide_pieces[] = {L"é", L"€", L"\U0001F600"};
+  for (int kind = 0; kind < 3; ++kind) {
+    for (std::size_t lead = page - 4; lead <= page; ++lead) {
+      std::string bytes(lead, 'a');
+      std::wstring text(lead, L'a');
+      while (bytes.size() < 3 * page) bytes += pieces[kind], text += wide_pieces[kind];
+      ASSERT_EQ(load(bytes, L"UTF-8"), text) << kind << " " << lead;
+    }
+  }
+}
+
+TEST(TextLoader, LargeTextFillsManySectionViews) {
+  std::string bytes;
+  std::wstring text;
+  for (int i = 0; bytes.size() < 40 * page; ++i) {
+    bytes += "line " + std::to_string(i) + " \xce\xb1\xce\xb2\n";
+    text += L"line " + std::to_wstring(i) + L" αβ\n";
+  }
+  EXPECT_EQ(load(bytes, L"UTF-8"), text);
+  EXPECT_EQ(load(bytes, L"UTF-8", 1u << 16), text);
+}
+
+TEST(TextLoader, ConversionErrors) {
+  struct Row {
+    std::string bytes;
+    const wchar_t* encoding;
+    std::int32_t code;
+    const wchar_t* message;
+  } rows[] = {
+      {"abc\xe2\x82", L"UTF-8", 11, L"Character conversion: Incomplete input sequence."},
+      {"ab\xff" "cd", L"UTF-8", 12, L"Character conversion: Illegal input sequence/combination of input units."},
+      {std::string("a\0b", 3), L"UTF-16LE", 11, L"Character conversion: Incomplete input sequence."},
+      {"\xa1", L"iso-8859-6", 10, L"Character conversion: Unmappable input sequence."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.code);
+    try {
+      load(row.bytes, row.encoding);
+      ADD_FAILURE() << "no conversion_error";
+    } catch (const converter::conversion_error& error) {
+      EXPECT_EQ(error.code(), row.code);
+      EXPECT_EQ(error.message(), row.message);
+    }
+  }
+}
+
+TEST(TextLoader, TruncatedSequenceAtTheEndOfALargeFile) {
+  std::string bytes(3 * page, 'x');
+  bytes += "\xf0\x9f\x98";
+  try {
+    load(bytes, L"UTF-8");
+    FAIL();
+  } catch (const converter::conversion_error& error) {
+    EXPECT_EQ(error.code(), 11);
+  }
+}
+
+TEST(TextLoader, Utf16LeCapacityAndLength) {
+  TempDir dir;
+  const std::string bytes = std::string("a\0b\0c\0d\0", 8);
+  test::write_file(dir / "f", bytes);
+  text_loader loader;
+  converter::open_or_throw(loader.converter, L"UTF-16LE");
+  loader.load(dir.wide("f"));
+  // One wide character per two-byte minimum sequence... times the minimum size: 2N.
+  EXPECT_EQ(loader.m_mapDst.size(), 16);
+  EXPECT_EQ(loader.decoded_length, 4);
+  EXPECT_EQ(loaded_text(loader), L"abcd");
+}
+
+TEST(TextLoader, Utf8SignatureIsKept) {
+  EXPECT_EQ(load("\xef\xbb\xbfhi", L"UTF-8"), L"\xFEFFhi");
+}
+
+TEST(TextLoader, EmptyFileMakesNoSection) {
+  TempDir dir;
+  test::write_file(dir / "empty", "");
+  text_loader loader;
+  converter::open_or_throw(loader.converter, L"UTF-8");
+  loader.load(dir.wide("empty"));
+  EXPECT_EQ(loader.decoded_length, 0);
+  EXPECT_EQ(loader.m_mapDst.size(), 0);
+}
+
+TEST(TextLoader, EachLoadReplacesThePreviousText) {
+  TempDir dir;
+  test::write_file(dir / "a", "first file");
+  test::write_file(dir / "b", "\xff");
+  test::write_file(dir / "c", "third");
+  text_loader loader;
+  converter::open_or_throw(loader.converter, L"UTF-8");
+  loader.load(dir.wide("a"));
+  EXPECT_THROW(loader.load(dir.wide("b")), converter::conversion_error);
+  loader.load(dir.wide("c"));  // the converter's state after a failure does not matter
+  EXPECT_EQ(loaded_text(loader), L"third");
+}
+
+TEST(TextLoader, MissingFileThrowsMapfileError) {
+  TempDir dir;
+  text_loader loader;
+  converter::open_or_throw(loader.converter, L"UTF-8");
+  EXPECT_THROW(loader.load(dir.wide("missing")), mapfile_error);
+}
+
+TEST(Codec, UnknownNameIsReportedAsUnsupported) {
+  converter::codec codec;
+  EXPECT_FALSE(codec.open(L"no-such-encoding"));
+  EXPECT_EQ(codec.status(), 4);
+  try {
+    converter::open_or_throw(codec, L"no-such-encoding");
+    FAIL();
+  } catch (const converter::conversion_error& error) {
+    EXPECT_EQ(error.code(), 16);
+    EXPECT_EQ(error.message(), L"Requested operation not supported in current context. (Unsupported encoding?)");
+  }
+}
+
+TEST(Codec, EncodeStopsAtAnUnmappableCharacter) {
+  converter::codec codec;
+  ASSERT_TRUE(codec.open(L"ISO-8859-1"));
+  const std::wstring text = L"price: 5€";
+  const wchar_t* source = text.data();
+  char bytes[64];
+  char* target = bytes;
+  codec.encode(source, text.data() + text.size(), target, bytes + sizeof bytes, true);
+  EXPECT_EQ(codec.status(), 10);
+}
+
+TEST(Codec, DecodeAllAndTheDefaultConverter) {
+  converter::codec codec;
+  ASSERT_TRUE(codec.open(L""));  // the default converter of this UTF-8 locale
+  EXPECT_EQ(codec.decode_all("\xc3\xa9t\xc3\xa9"), L"été");
+  EXPECT_EQ(codec.status(), 0);
+}
+
+TEST(ConversionErrorText, TableEnds) {
+  EXPECT_STREQ(converter::conversion_error_text(0), L"OK");
+  EXPECT_STREQ(converter::conversion_error_text(18), L"ISO-2022 illlegal escape sequence.");
+  EXPECT_STREQ(converter::conversion_error_text(30), L"Attempt to modify read-only or constant data.");
+  EXPECT_STREQ(converter::conversion_error_text(31), L"Unexpected error");
+  EXPECT_STREQ(converter::conversion_error_text(-122), L"Unexpected error");
+}
+
+}  // namespace
+}  // namespace corvasta
