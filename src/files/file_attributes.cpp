@@ -1,0 +1,277 @@
+#include "files/file_attributes.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <utility>
+
+#include "files/utf8_text.h"
+
+namespace corvasta {
+namespace {
+
+constexpr const char* hidden_list_name = ".hidden";
+
+// Closes a descriptor when it goes out of scope.
+class fd_holder {
+ public:
+  explicit fd_holder(int fd) : m_fd(fd) {}
+  ~fd_holder() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  fd_holder(const fd_holder&) = delete;
+  fd_holder& operator=(const fd_holder&) = delete;
+  int get() const { return m_fd; }
+  int release() { return std::exchange(m_fd, -1); }
+
+ private:
+  int m_fd;
+};
+
+struct split_path {
+  std::string folder;
+  std::string name;
+};
+
+split_path split(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  if (slash == 0) return {"/", path.substr(1)};
+  return {path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// A name as a line of .hidden: the file managers ignore a CR before the LF, so do we.
+std::string_view line_name(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+std::vector<std::string_view> split_lines(std::string_view content) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (;;) {
+    const auto end = content.find('\n', start);
+    if (end == std::string_view::npos) {
+      lines.push_back(content.substr(start));
+      return lines;
+    }
+    lines.push_back(content.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+std::set<std::string> names_of(std::string_view content) {
+  std::set<std::string> names;
+  for (std::string_view line : split_lines(content)) {
+    line = line_name(line);
+    if (!line.empty()) names.emplace(line);
+  }
+  return names;
+}
+
+struct hidden_list {
+  bool exists = false;
+  struct stat status {};
+  std::string content;
+};
+
+// Reads the folder's .hidden. Only a regular file is read (a FIFO of that name would
+// block); false when it exists but cannot be read.
+bool read_hidden_list(int folder_fd, hidden_list& list) {
+  fd_holder fd(::openat(folder_fd, hidden_list_name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return errno == ENOENT;
+  if (::fstat(fd.get(), &list.status) != 0 || !S_ISREG(list.status.st_mode)) return false;
+  list.exists = true;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    list.content.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t done = ::write(fd, bytes.data(), bytes.size());
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(done));
+  }
+  return true;
+}
+
+// Replaces the folder's .hidden with content: written to a new file in the folder, synced,
+// then renamed over, so a reader sees the old list or the new one, never a part of it.
+// An existing list keeps its owner (where allowed) and permission bits.
+bool replace_hidden_list(int folder_fd, const hidden_list& old_list, std::string_view content) {
+  static unsigned counter = 0;
+  std::string temporary;
+  int raw_fd = -1;
+  for (int attempt = 0; attempt < 100 && raw_fd < 0; ++attempt) {
+    temporary = std::string(hidden_list_name) + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    raw_fd = ::openat(folder_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (raw_fd < 0 && errno != EEXIST) return false;
+  }
+  if (raw_fd < 0) return false;
+  fd_holder fd(raw_fd);
+  bool ok = true;
+  if (old_list.exists) {
+    if (::fchown(fd.get(), old_list.status.st_uid, old_list.status.st_gid) != 0) {
+      // Not allowed to give the file away: it stays ours, with the old permission bits.
+    }
+    ok = ::fchmod(fd.get(), old_list.status.st_mode & 07777) == 0;
+  }
+  ok = ok && write_all(fd.get(), content) && ::fsync(fd.get()) == 0;
+  ok = ::close(fd.release()) == 0 && ok;
+  ok = ok && ::renameat(folder_fd, temporary.c_str(), folder_fd, hidden_list_name) == 0;
+  if (!ok) ::unlinkat(folder_fd, temporary.c_str(), 0);
+  return ok;
+}
+
+int open_folder(const std::string& folder) { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+// The attributes of the entry `path` (relative to folder_fd, or absolute) whose own name
+// is `name`.
+std::optional<file_attributes> attributes_at(int folder_fd, const char* path, std::string_view name,
+                                             const std::set<std::string>& hidden_names) {
+  struct stat own {};
+  if (::fstatat(folder_fd, path, &own, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  file_attributes result;
+  result.system = S_ISLNK(own.st_mode);
+  result.hidden = (!name.empty() && name.front() == '.') || hidden_names.count(std::string(name)) != 0;
+  struct stat target = own;
+  if (result.system && ::fstatat(folder_fd, path, &target, 0) != 0) return result;  // dangling
+  if (S_ISREG(target.st_mode))
+    result.kind = file_kind::regular;
+  else if (S_ISDIR(target.st_mode))
+    result.kind = file_kind::directory;
+  else
+    return result;
+  // Root may write anything, so a file made read-only by its permission bits is only
+  // recognised by the bits themselves.
+  result.read_only = (target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                     ::faccessat(folder_fd, path, W_OK, AT_EACCESS) != 0;
+  return result;
+}
+
+}  // namespace
+
+std::optional<file_attributes> get_file_attributes(const std::wstring& path) {
+  const std::string bytes = to_utf8(path);
+  const split_path parts = split(bytes);
+  std::set<std::string> hidden_names;
+  fd_holder folder(open_folder(parts.folder));
+  hidden_list list;
+  if (folder.get() >= 0 && read_hidden_list(folder.get(), list)) hidden_names = names_of(list.content);
+  return attributes_at(AT_FDCWD, bytes.c_str(), parts.name, hidden_names);
+}
+
+std::optional<std::chrono::system_clock::time_point> file_creation_time(const std::wstring& path) {
+  struct statx status {};
+  if (::statx(AT_FDCWD, to_utf8(path).c_str(), 0, STATX_BTIME | STATX_MTIME, &status) != 0) return std::nullopt;
+  const struct statx_timestamp* time = nullptr;
+  if (status.stx_mask & STATX_BTIME)
+    time = &status.stx_btime;
+  else if (status.stx_mask & STATX_MTIME)
+    time = &status.stx_mtime;
+  else
+    return std::nullopt;
+  const auto since_epoch = std::chrono::seconds(time->tv_sec) + std::chrono::nanoseconds(time->tv_nsec);
+  return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
+}
+
+bool hide_file(const std::wstring& path) {
+  const split_path parts = split(to_utf8(path));
+  const std::string& name = parts.name;
+  if (name.empty() || name == "." || name == ".." || name.find('\n') != std::string::npos) return false;
+  if (name.front() == '.') return true;  // hidden by its name already
+  fd_holder folder(open_folder(parts.folder));
+  if (folder.get() < 0) return false;
+  hidden_list list;
+  if (!read_hidden_list(folder.get(), list)) return false;
+  if (names_of(list.content).count(name) != 0) return true;
+  std::string content = list.content;
+  if (!content.empty() && content.back() != '\n') content += '\n';
+  content += name;
+  content += '\n';
+  return replace_hidden_list(folder.get(), list, content);
+}
+
+bool unhide_file(const std::wstring& path) {
+  const split_path parts = split(to_utf8(path));
+  const std::string& name = parts.name;
+  if (name.empty() || name.find('\n') != std::string::npos) return true;  // never listed
+  fd_holder folder(open_folder(parts.folder));
+  if (folder.get() < 0) return false;
+  hidden_list list;
+  if (!read_hidden_list(folder.get(), list)) return false;
+  if (!list.exists) return true;
+
+  std::string content;
+  bool removed = false;
+  bool names_left = false;
+  bool first = true;
+  for (std::string_view line : split_lines(list.content)) {
+    if (line_name(line) == name) {
+      removed = true;
+      continue;
+    }
+    if (!line_name(line).empty()) names_left = true;
+    if (!first) content += '\n';
+    content += line;
+    first = false;
+  }
+  if (!removed) return true;
+  if (!names_left) return ::unlinkat(folder.get(), hidden_list_name, 0) == 0 || errno == ENOENT;
+  return replace_hidden_list(folder.get(), list, content);
+}
+
+folder_listing::folder_listing(const std::wstring& folder) {
+  fd_holder fd(open_folder(to_utf8(folder)));
+  if (fd.get() < 0) return;
+  // The directory stream closes the descriptor it gets, so it reads through a copy.
+  const int stream_fd = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0);
+  if (stream_fd < 0) return;
+  DIR* stream = ::fdopendir(stream_fd);
+  if (stream == nullptr) {
+    ::close(stream_fd);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* item = ::readdir(stream)) {
+    const std::string_view name = item->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(stream);
+  std::sort(names.begin(), names.end());
+  m_entries.reserve(names.size());
+  for (std::string& name : names) {
+    std::wstring wide = from_utf8(name);
+    m_entries.push_back({std::move(name), std::move(wide)});
+  }
+  hidden_list list;
+  if (read_hidden_list(fd.get(), list)) m_hidden_names = names_of(list.content);
+  m_fd = fd.release();
+}
+
+folder_listing::~folder_listing() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+std::optional<file_attributes> folder_listing::attributes(std::size_t index) const {
+  const std::string& name = m_entries[index].bytes;
+  return attributes_at(m_fd, name.c_str(), name, m_hidden_names);
+}
+
+}  // namespace corvasta

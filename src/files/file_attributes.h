@@ -1,0 +1,79 @@
+#pragma once
+// The attributes the program filters and marks files by, in their Linux form:
+//   hidden    - the name starts with "." or is listed in the folder's ".hidden" file (one
+//               name per line, the convention of the Linux file managers);
+//   read-only - the file has no write permission bit at all, or the current user may not
+//               write it;
+//   system    - a symbolic link (the program works on its target; the link stays a link).
+// Only regular files are ever files for the program: FIFOs, sockets, devices and dangling
+// links are "other" and never opened. Paths are the engine's: wide, "/" separators.
+// Everything here is synchronous and runs on the calling thread; nothing is cached.
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace corvasta {
+
+enum class file_kind {
+  regular,    // a regular file, or a symbolic link to one
+  directory,  // a folder, or a symbolic link to one
+  other,      // FIFO, socket, device, dangling link
+};
+
+struct file_attributes {
+  file_kind kind = file_kind::other;  // of the target when the entry is a symbolic link
+  bool hidden = false;
+  bool read_only = false;
+  bool system = false;
+};
+
+// The attributes of what is at path, or nothing when there is no entry at all. Reads the
+// folder's .hidden each call; use folder_listing to walk a folder.
+std::optional<file_attributes> get_file_attributes(const std::wstring& path);
+
+// The birth time of the file (following a symbolic link), or its modification time where
+// the file system records no birth time; nothing when the file cannot be examined.
+std::optional<std::chrono::system_clock::time_point> file_creation_time(const std::wstring& path);
+
+// Lists the file's name in its folder's .hidden (creating that file if needed; a name
+// already listed, or starting with ".", leaves it as it is). False when the .hidden file
+// cannot be read or replaced, or the name cannot be listed (it holds a line break); the
+// caller carries on, the file merely stays visible.
+bool hide_file(const std::wstring& path);
+
+// Takes the file's name out of its folder's .hidden. A .hidden left without any name is
+// deleted: the names it held were all taken out by the program. False when the .hidden
+// file cannot be read, replaced or deleted.
+bool unhide_file(const std::wstring& path);
+
+// The entries of one folder, sorted by name in byte order (so walks are repeatable),
+// without "." and "..". Holds the folder open and its .hidden names while it lives;
+// attributes are read on demand. A folder that cannot be opened lists nothing.
+class folder_listing {
+ public:
+  explicit folder_listing(const std::wstring& folder);
+  ~folder_listing();
+  folder_listing(const folder_listing&) = delete;
+  folder_listing& operator=(const folder_listing&) = delete;
+
+  bool is_open() const { return m_fd >= 0; }
+  std::size_t size() const { return m_entries.size(); }
+  const std::wstring& name(std::size_t index) const { return m_entries[index].name; }
+  // Nothing when the entry has gone since the folder was read.
+  std::optional<file_attributes> attributes(std::size_t index) const;
+
+ private:
+  struct entry {
+    std::string bytes;
+    std::wstring name;
+  };
+  int m_fd = -1;
+  std::vector<entry> m_entries;
+  std::set<std::string> m_hidden_names;
+};
+
+}  // namespace corvasta
