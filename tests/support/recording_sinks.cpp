@@ -19,6 +19,11 @@ void RecordingLog::Write(const std::wstring& piece, int colour, bool line_break)
   pieces_.emplace_back(full, colour);
 }
 
+void RecordingLog::clear() {
+  text.clear();
+  pieces_.clear();
+}
+
 void RecordingLog::ScrollToEnd() { ++scroll_calls; }
 void RecordingLog::ShowLog() { ++show_calls; }
 

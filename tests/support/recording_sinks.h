@@ -22,6 +22,8 @@ class RecordingLog : public LogSink {
   void ScrollToEnd() override;
   void ShowLog() override;
 
+  // Forgets everything written so far.
+  void clear();
   // The plain text as the log pane would hold it.
   std::wstring text;
   // Every line of the text, split at LF, with its colour written before it as "[c] "

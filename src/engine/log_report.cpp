@@ -1,0 +1,41 @@
+#include "engine/log_report.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+namespace corvasta {
+namespace rc = boost::regex_constants;
+
+std::wstring local_time_text() {
+  return boost::posix_time::to_simple_wstring(boost::posix_time::second_clock::local_time());
+}
+
+namespace {
+
+const wchar_t* truth(bool value) { return value ? L"true" : L"false"; }
+
+}  // namespace
+
+void WriteCommandHeader(LogSink& log, const SearchSpec& spec) {
+  const auto row = [&log](const wchar_t* label, const std::wstring& value) {
+    log.Write(label, log_normal, false);
+    log.Write(value, log_normal, true);
+  };
+  log.Write(L"{", log_normal, true);
+  row(L"\tTime:  ", local_time_text());
+  row(L"\tSearch Pattern:  ", spec.pattern);
+  row(L"\tReplacement Format:  ", spec.replacement);
+  row(L"\tCharacter Encoding:  ", spec.encoding);
+  row(L"\tRoot folder:  ", spec.root_folder);
+  row(L"\tInclude Filter:  ", spec.include_filter);
+  row(L"\tExclude Filter:  ", spec.exclude_filter);
+  row(L"\tRegular Expression:  ", truth((spec.syntax_options & rc::literal) == 0));
+  row(L"\tMatch Words:  ", truth(spec.whole_words));
+  row(L"\tMatch Case:  ", truth((spec.syntax_options & rc::icase) == 0));
+  row(L"\t\".\" matches null characters:  ", truth((spec.match_flags & rc::match_not_dot_null) == 0));
+  row(L"\t\".\" matches end of line characters:  ", truth((spec.match_flags & rc::match_not_dot_newline) == 0));
+  row(L"\tLiteral Replacement Format:  ", truth((spec.format_flags & rc::format_literal) != 0));
+  row(L"\tSearch Subfolders:  ", truth(spec.search_subfolders));
+  log.Write(L"}", log_normal, true);
+}
+
+}  // namespace corvasta

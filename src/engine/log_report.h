@@ -1,0 +1,17 @@
+#pragma once
+// Fixed pieces of the command reports: the settings block and the local time text.
+
+#include <string>
+
+#include "engine/command.h"
+#include "engine/search_spec.h"
+
+namespace corvasta {
+
+// The current local time as YYYY-Mon-DD HH:MM:SS, e.g. 2026-Dec-11 16:45:02.
+std::wstring local_time_text();
+
+// The settings block of a Replace All, between "{" and "}", all in the normal colour.
+void WriteCommandHeader(LogSink& log, const SearchSpec& spec);
+
+}  // namespace corvasta

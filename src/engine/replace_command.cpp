@@ -1,0 +1,255 @@
+#include "engine/replace_command.h"
+
+#include <errno.h>
+
+#include <boost/regex.hpp>
+#include <iterator>
+#include <utility>
+
+#include "config/app_settings.h"
+#include "engine/file_swap.h"
+#include "engine/log_report.h"
+#include "engine/text_file_writer.h"
+#include "files/exceptions.h"
+#include "files/file_attributes.h"
+#include "files/text_loader.h"
+#include "files/utf8_text.h"
+
+namespace corvasta {
+namespace {
+namespace rc = boost::regex_constants;
+
+using TextIterator = mapfile_iterator<wchar_t>;
+using MatchIterator = boost::regex_iterator<TextIterator, wchar_t, Regex::traits_type>;
+
+// Lets the regular-expression library format a replacement straight into the writer.
+class WriterOutput {
+ public:
+  using iterator_category = std::output_iterator_tag;
+  using value_type = void;
+  using difference_type = std::ptrdiff_t;
+  using pointer = void;
+  using reference = void;
+
+  explicit WriterOutput(TextFileWriter& writer) : writer_(&writer) {}
+  WriterOutput& operator=(wchar_t unit) {
+    writer_->Put(unit);
+    return *this;
+  }
+  WriterOutput& operator*() { return *this; }
+  WriterOutput& operator++() { return *this; }
+  WriterOutput& operator++(int) { return *this; }
+
+ private:
+  TextFileWriter* writer_;
+};
+
+// Copies the decoded text from position from to position to, a view at a time.
+void copy_text(wide_mapfile& text, std::int64_t from, std::int64_t to, TextFileWriter& writer) {
+  while (from < to) {
+    text.element(from);  // maps the view holding from (throws when it cannot)
+    const std::int64_t chunk_end = std::min(to, text.view_end());
+    writer.Put(text.view_data() + (from - text.view_begin()), static_cast<std::size_t>(chunk_end - from));
+    from = chunk_end;
+  }
+}
+
+// The temporary file of the file in progress: deleted unless it was swapped in.
+struct TempGuard {
+  std::wstring path;
+  ~TempGuard() {
+    if (!path.empty()) delete_file(path);
+  }
+};
+
+// Busy state and progress bar of a run, undone however the run ends.
+struct RunState {
+  explicit RunState(CommandContext& context, std::int32_t files) : context(context) {
+    context.SetBusy(true);
+    progress_show(true);
+    progress_set_range(0, files);
+  }
+  ~RunState() {
+    if (progress_shown) progress_show(false);
+    if (busy) context.SetBusy(false);
+  }
+  void hide_progress() {
+    progress_show(false);
+    progress_shown = false;
+  }
+  CommandContext& context;
+  bool busy = true;
+  bool progress_shown = true;
+};
+
+struct FileResult {
+  std::uint64_t changes = 0;
+  bool stop = false;  // no temporary file could be made: no later file is processed
+};
+
+FileResult replace_in_file(FileEntry& entry, const SearchSpec& spec, const SearchExpression& expression,
+                           text_loader& loader) {
+  LogSink& log = the_log();
+  loader.load(entry.path);
+  entry.target = resolve_target(entry.path);
+
+  TextFileWriter writer(spec.encoding);
+  TempFile temp = create_temp_file(folder_of(entry.target), entry.target);
+  if (temp.fd < 0) {
+    log.Write(system_message(temp.error), log_error, true);
+    return {0, true};
+  }
+  TempGuard guard{temp.path};
+  writer.Attach(temp.fd, temp.path);
+
+  std::uint64_t count = 0;
+  std::int64_t written_to = 0;
+  const bool literal = (spec.format_flags & rc::format_literal) != 0;
+  for (MatchIterator it(loader.begin(), loader.end(), expression.regex(), spec.match_flags), end; it != end; ++it) {
+    const auto& match = *it;
+    const std::int64_t match_start = match[0].first.position();
+    copy_text(loader.m_mapDst, written_to, match_start, writer);
+    if (literal)
+      writer.Put(spec.replacement.data(), spec.replacement.size());
+    else
+      match.format(WriterOutput(writer), spec.replacement, spec.format_flags, expression.regex());
+    written_to = match[0].second.position();
+    ++count;
+  }
+  if (count > 0) copy_text(loader.m_mapDst, written_to, loader.decoded_length, writer);
+  loader.m_mapDst.close();
+  // A file that will replace the original must be complete on the disk first.
+  writer.Close(count > 0);
+
+  if (count == 0) {
+    guard.path.clear();
+    if (const int error = delete_file(temp.path)) throw file_error(temp.path, error);
+    if ((settings().flags & option_bit::quiet_unchanged) == 0)
+      log.Write(entry.path + L": 0 replacements made", log_normal, true);
+    return {0, false};
+  }
+
+  entry.backup = MakeBackupName(entry.target);
+  bool linked = false;
+  if (const int error = keep_as_backup(entry.target, entry.backup, linked)) {
+    entry.backup.clear();
+    throw file_error(entry.path, error);
+  }
+  if (const int error = rename_file(temp.path, entry.target)) {
+    drop_backup(entry.target, entry.backup, linked);
+    entry.backup.clear();
+    throw file_error(temp.path, error);
+  }
+  guard.path.clear();
+  hide_file(entry.backup);
+  log.Write(entry.path + L": " + std::to_wstring(count) + L" replacements made", log_normal, true);
+  return {count, false};
+}
+
+}  // namespace
+
+ReplaceCommand::ReplaceCommand(const std::vector<std::wstring>& paths, SearchSpec spec) : spec_(std::move(spec)) {
+  files_.reserve(paths.size());
+  for (const std::wstring& path : paths) files_.push_back(FileEntry{path, {}, {}});
+}
+
+bool ReplaceCommand::Execute(CommandContext& context) {
+  LogSink& log = the_log();
+  log.ShowLog();
+  log.Write(L"=== BEGIN REPLACE COMMAND ===", log_normal, true);
+  WriteCommandHeader(log, spec_);
+
+  bool result = false;
+  std::uint64_t modified = 0, changes = 0;
+  {
+    RunState run(context, static_cast<std::int32_t>(files_.size()));
+    text_loader loader;
+    try {
+      converter::open_or_throw(loader.converter, spec_.encoding);
+    } catch (const converter::conversion_error& error) {
+      log.Write(error.message(), log_error, true);
+      loader.converter.close();
+    }
+    if (loader.converter.is_open()) {
+      SearchExpression expression;
+      expression.Build(spec_.pattern, spec_.whole_words, spec_.syntax_options);  // regex_error propagates
+      for (std::size_t i = 0; i < files_.size() && !context.CheckCancel(); ++i) {
+        FileEntry& entry = files_[i];
+        try {
+          const FileResult file = replace_in_file(entry, spec_, expression, loader);
+          if (file.stop) break;
+          if (file.changes > 0) {
+            result = true;
+            ++modified;
+            changes += file.changes;
+          }
+          progress_set_pos(static_cast<std::int32_t>(i + 1));
+        } catch (const errors::BaseException& error) {
+          log.Write(entry.path + L": ", log_normal, false);
+          log.Write(error.message(), log_error, true);
+        } catch (const std::exception& error) {
+          log.Write(entry.path + L": ", log_normal, false);
+          log.Write(from_utf8(error.what()), log_error, true);
+        }
+      }
+    }
+    run.hide_progress();
+    if (context.CheckCancel()) log.Write(L"\nCommand interrupted!", log_warning, true);
+    log.Write(L"Number of files searched: " + std::to_wstring(files_.size()) + L"\nNumber of files modified: " +
+                  std::to_wstring(modified) + L"\nTotal changes made: " + std::to_wstring(changes),
+              log_normal, true);
+    run.busy = false;
+    context.SetBusy(false);
+  }
+  log.Write(L"=== END REPLACE COMMAND ===", log_normal, true);
+  log.ScrollToEnd();
+  return result;
+}
+
+void ReplaceCommand::Undo(CommandContext& context) {
+  LogSink& log = the_log();
+  log.ShowLog();
+  log.Write(L"=== BEGIN UNDO COMMAND ===", log_normal, true);
+  WriteCommandHeader(log, spec_);
+  context.SetBusy(true);
+  std::uint32_t restored = 0;
+  for (FileEntry& entry : files_) {
+    if (context.CheckCancel()) break;
+    if (entry.backup.empty()) continue;
+    const std::wstring& target = entry.target.empty() ? entry.path : entry.target;
+    // One rename puts the old version back and discards the current content.
+    if (rename_file(entry.backup, target) == 0) {
+      unhide_file(entry.backup);
+      log.Write(entry.path + L": restored", log_normal, true);
+      ++restored;
+    } else {
+      log.Write(L"Failed to rename \"" + entry.backup + L"\" to \"" + entry.path + L"\"", log_error, true);
+    }
+    entry.backup.clear();
+  }
+  if (context.CheckCancel()) log.Write(L"Undo interrupted", log_warning, true);
+  log.Write(L"Total files restored: " + std::to_wstring(restored), log_normal, true);
+  context.SetBusy(false);
+  log.Write(L"=== END UNDO COMMAND ===", log_normal, true);
+  log.ScrollToEnd();
+}
+
+std::uint32_t ReplaceCommand::DeleteBackups(CommandContext& context, bool log_each) {
+  std::uint32_t deleted = 0;
+  for (FileEntry& entry : files_) {
+    if (context.CheckCancel()) break;
+    if (entry.backup.empty()) continue;
+    if (log_each) the_log().Write(entry.backup + L": ", log_normal, false);
+    if (const int error = delete_file(entry.backup)) {
+      if (log_each) the_log().Write(system_message(error), log_error, true);
+    } else {
+      unhide_file(entry.backup);
+      if (log_each) the_log().Write(L"Deleted", log_normal, true);
+      ++deleted;
+    }
+    entry.backup.clear();
+  }
+  return deleted;
+}
+
+}  // namespace corvasta

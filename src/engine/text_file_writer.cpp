@@ -1,0 +1,103 @@
+#include "engine/text_file_writer.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "files/exceptions.h"
+#include "files/utf8_text.h"
+
+namespace corvasta {
+
+TextFileWriter::TextFileWriter(const std::wstring& encoding)
+    : text_(new wchar_t[text_buffer_units]), cur_(text_.get()), end_(text_.get() + text_buffer_units) {
+  converter::open_or_throw(codec_, encoding);
+  bytes_.resize(static_cast<std::size_t>(codec_.max_char_size()) << 16);
+}
+
+TextFileWriter::~TextFileWriter() { Abandon(); }
+
+bool TextFileWriter::Open(const std::wstring& path) {
+  Abandon();
+  name_ = path;
+  fd_ = ::open(to_utf8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  return fd_ >= 0;
+}
+
+void TextFileWriter::Attach(int fd, const std::wstring& path) {
+  Abandon();
+  name_ = path;
+  fd_ = fd;
+}
+
+void TextFileWriter::Put(const wchar_t* text, std::size_t count) {
+  while (count > 0) {
+    if (cur_ == end_) Flush(false);
+    const std::size_t n = std::min<std::size_t>(count, static_cast<std::size_t>(end_ - cur_));
+    std::memcpy(cur_, text, n * sizeof(wchar_t));
+    cur_ += n, text += n, count -= n;
+  }
+}
+
+void TextFileWriter::write_bytes(const char* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = ::write(fd_, data, length);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throw file_error(name_, errno);
+    }
+    data += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
+void TextFileWriter::Flush(bool final) {
+  const wchar_t* source = text_.get();
+  const wchar_t* source_end = cur_;
+  if (source == source_end && !final) return;
+  while (true) {
+    char* target = bytes_.data();
+    codec_.encode(source, source_end, target, bytes_.data() + bytes_.size(), final);
+    write_bytes(bytes_.data(), static_cast<std::size_t>(target - bytes_.data()));
+    if (codec_.status() == converter::status_buffer_overflow) {
+      codec_.set_status(converter::status_ok);
+      continue;
+    }
+    if (codec_.status() > 0) {
+      const std::int32_t status = codec_.status();
+      cur_ = text_.get();
+      throw converter::conversion_error(status);
+    }
+    break;
+  }
+  cur_ = text_.get();
+}
+
+void TextFileWriter::Close(bool sync) {
+  if (fd_ < 0) return;
+  try {
+    Flush(true);
+  } catch (...) {
+    Abandon();
+    throw;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  const bool synced = !sync || ::fsync(fd) == 0;
+  const int sync_error = errno;
+  const bool closed = ::close(fd) == 0;
+  if (!synced) throw file_error(name_, sync_error);
+  if (!closed) throw file_error(name_, errno);
+}
+
+void TextFileWriter::Abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  cur_ = text_.get();
+  codec_.reset();
+}
+
+}  // namespace corvasta

@@ -1,0 +1,61 @@
+#pragma once
+// Writes wide text into a file in an encoding, through a fixed buffer of 65,536 wide
+// characters that is encoded and written whenever it fills, so memory use does not depend
+// on the length of the text. Every write is checked: a failure throws file_error for the
+// file's name, an unencodable character throws conversion_error; the caller then discards
+// the file. Owned by one command; one thread.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/codec.h"
+
+namespace corvasta {
+
+class TextFileWriter {
+ public:
+  static constexpr std::size_t text_buffer_units = 65536;
+
+  // Opens the codec for the encoding (throws conversion_error for an unknown name).
+  explicit TextFileWriter(const std::wstring& encoding);
+  ~TextFileWriter();
+  TextFileWriter(const TextFileWriter&) = delete;
+  TextFileWriter& operator=(const TextFileWriter&) = delete;
+
+  // Creates or truncates path (mode 0666 less the umask). False when it cannot be opened;
+  // errno tells why.
+  bool Open(const std::wstring& path);
+  // Takes over an open file descriptor; the writer closes it.
+  void Attach(int fd, const std::wstring& path);
+
+  void Put(wchar_t unit) {
+    if (cur_ == end_) Flush(false);
+    *cur_++ = unit;
+  }
+  void Put(const wchar_t* text, std::size_t count);
+  // Encodes and writes what the buffer holds; final also ends the encoder's state (the
+  // closing escape of a stateful encoding), even when the buffer is empty.
+  void Flush(bool final);
+  // Final flush, then sync the file to the disk when sync is set, then close. Throws like
+  // Flush, and file_error when the sync or close fails; the file is closed either way.
+  void Close(bool sync = false);
+  // Closes without writing what is left (after a failure).
+  void Abandon();
+
+  const std::wstring& name() const { return name_; }
+
+ private:
+  void write_bytes(const char* data, std::size_t length);
+
+  int fd_ = -1;
+  std::wstring name_;
+  converter::codec codec_;
+  std::unique_ptr<wchar_t[]> text_;
+  wchar_t* cur_ = nullptr;
+  wchar_t* end_ = nullptr;
+  std::vector<char> bytes_;
+};
+
+}  // namespace corvasta

@@ -1,0 +1,92 @@
+#include "engine/undo_store.h"
+
+#include <stdexcept>
+
+#include "engine/log_report.h"
+
+namespace corvasta {
+namespace {
+
+CommandContext& the_context() {
+  CommandContext* context = command_context();
+  if (context == nullptr) throw std::logic_error("no command context is published");
+  return *context;
+}
+
+void reload_test_pane() {
+  if (TestPaneAccess* pane = test_pane()) pane->Reload();
+}
+
+}  // namespace
+
+UndoStore& undo_store() {
+  static UndoStore store;
+  return store;
+}
+
+bool UndoStore::Run(std::unique_ptr<Command> command) {
+  CommandContext& context = the_context();
+  const bool result = command->Execute(context);
+  if (result && command->IsUndoable()) {
+    if (undo_.size() >= max_undo) {
+      std::unique_ptr<Command> oldest = std::move(undo_.front());
+      undo_.pop_front();
+      oldest->DeleteBackups(context, false);
+      oldest.reset();
+      the_log().Write(L"WARNING: Deleted oldest backups for undo!", log_warning, true);
+    }
+    undo_.push_back(std::move(command));
+    redo_.clear();
+    backups_exist = true;
+  }
+  the_log().ScrollToEnd();
+  return result;
+}
+
+void UndoStore::UndoLast() {
+  CommandContext& context = the_context();
+  if (!context.IsBusy() && !undo_.empty()) {
+    std::unique_ptr<Command> command = std::move(undo_.back());
+    undo_.pop_back();
+    command->Undo(context);
+    redo_.push_back(std::move(command));
+    the_log().ScrollToEnd();
+    backups_exist = !context.IsBusy() && !undo_.empty();
+  }
+  reload_test_pane();
+}
+
+void UndoStore::RedoLast() {
+  CommandContext& context = the_context();
+  if (!context.IsBusy() && !redo_.empty()) {
+    std::unique_ptr<Command> command = std::move(redo_.back());
+    redo_.pop_back();
+    if (command->Execute(context)) undo_.push_back(std::move(command));
+    the_log().ScrollToEnd();
+  }
+  reload_test_pane();
+}
+
+void UndoStore::DeleteUndoFiles() {
+  CommandContext& context = the_context();
+  LogSink& log = the_log();
+  context.SetBusy(true);
+  log.ShowLog();
+  log.Write(L"=== BEGIN DELETE UNDO FILES COMMAND ===", log_normal, true);
+  log.Write(L"Time:  ", log_normal, false);
+  log.Write(local_time_text(), log_normal, true);
+  redo_.clear();
+  std::uint64_t total = 0;
+  while (!undo_.empty()) {
+    std::unique_ptr<Command> command = std::move(undo_.back());
+    undo_.pop_back();
+    total += command->DeleteBackups(context, true);
+  }
+  log.Write(L"Total files deleted: " + std::to_wstring(total), log_normal, true);
+  log.Write(L"=== END DELETE UNDO FILES COMMAND ===", log_normal, true);
+  log.ScrollToEnd();
+  context.SetBusy(false);
+  backups_exist = false;
+}
+
+}  // namespace corvasta

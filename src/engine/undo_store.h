@@ -1,0 +1,41 @@
+#pragma once
+// The one entry through which commands run, and the history of the commands that changed
+// files: at most ten that can be undone (oldest first) and those undone that can be redone.
+// Owns its commands; destroying a command never touches files, so backups of commands
+// still held at exit stay on disk. User-interface thread only.
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+
+#include "engine/command.h"
+
+namespace corvasta {
+
+class UndoStore {
+ public:
+  static constexpr std::size_t max_undo = 10;
+
+  // Executes the command with the published command context; keeps it when it changed
+  // something and is undoable (evicting the oldest, whose backups are deleted, when ten are
+  // held), otherwise destroys it. An exception out of Execute passes through, and the
+  // command is destroyed.
+  bool Run(std::unique_ptr<Command> command);
+  void UndoLast();
+  void RedoLast();
+  void DeleteUndoFiles();
+
+  std::size_t undo_count() const { return undo_.size(); }
+  std::size_t redo_count() const { return redo_.size(); }
+  // Backups exist that the user has not been asked about.
+  bool backups_exist = false;
+
+ private:
+  std::deque<std::unique_ptr<Command>> undo_;
+  std::deque<std::unique_ptr<Command>> redo_;
+};
+
+// The process-wide store, made on first use.
+UndoStore& undo_store();
+
+}  // namespace corvasta
