@@ -1,12 +1,125 @@
 #include "cli/cli_main.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <memory>
+
+#include "app/program_locale.h"
+#include "cli/cli_options.h"
+#include "cli/console_sinks.h"
+#include "cli/folder_walk.h"
+#include "config/app_settings.h"
+#include "engine/filter_validation.h"
+#include "engine/replace_command.h"
+#include "engine/undo_store.h"
+#include "files/encodings.h"
+#include "files/file_set.h"
+#include "files/utf8_text.h"
 
 namespace corvasta::cli {
+namespace {
 
-int run_cli(int, char**) {
-  std::puts("corvasta-cli: not yet available");
-  return 2;
+constexpr int exit_replaced = 0;
+constexpr int exit_unchanged = 1;
+constexpr int exit_error = 2;
+
+// What the desktop program shows in a message box goes to standard error.
+void message_box(const std::wstring& title, const std::wstring& text) {
+  std::fprintf(stderr, "%s: %s\n", to_utf8(title).c_str(), to_utf8(text).c_str());
+}
+
+bool filters_are_valid(const CliOptions& options) {
+  for (const std::wstring* filter : {&options.include, &options.exclude}) {
+    if (auto problem = validate_filter(*filter, options.flags)) {
+      message_box(problem->title, problem->text);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool search_text_is_valid(const CliOptions& options) {
+  if (!(options.modes & mode_bit::regex)) return true;
+  try {
+    SearchExpression check;
+    check.Build(options.search, false, MakeSyntaxOptions(true, false));
+  } catch (const boost::regex_error& error) {
+    message_box(L"Please correct the regular expression", from_utf8(error.what()));
+    return false;
+  }
+  return true;
+}
+
+SearchSpec make_spec(const CliOptions& options, const file_set& files) {
+  const std::uint32_t modes = options.modes;
+  SearchSpec spec;
+  spec.pattern = options.search;
+  spec.replacement = options.replacement;
+  const std::wstring shown =
+      options.encoding ? *options.encoding : first_encoding_starting_with(locale_encoding_text());
+  spec.encoding = resolve_encoding_name(shown);
+  spec.root_folder = files.root_folder();
+  spec.include_filter = files.include_filter();
+  spec.exclude_filter = files.exclude_filter();
+  spec.syntax_options = MakeSyntaxOptions(modes & mode_bit::regex, modes & mode_bit::match_case);
+  spec.match_flags = MakeMatchFlags(modes & mode_bit::dot_matches_null, modes & mode_bit::dot_matches_newline);
+  spec.format_flags = MakeFormatFlags(modes & mode_bit::literal_replacement, options.flags);
+  spec.whole_words = modes & mode_bit::whole_words;
+  spec.search_subfolders = files.subfolders();
+  return spec;
+}
+
+bool use_colour(ColourChoice choice) {
+  if (choice == ColourChoice::automatic) return ::isatty(STDOUT_FILENO) == 1;
+  return choice == ColourChoice::always;
+}
+
+}  // namespace
+
+int run_cli(int argc, char** argv) {
+  set_program_locale();
+  AppSettings& record = settings();
+  ParseResult parsed = parse_command_line(argc, argv, record.flags, record.modes);
+  if (parsed.options.help) {
+    std::fputs(usage_text(), stdout);
+    return parsed.error.empty() ? exit_replaced : exit_error;
+  }
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "corvasta-cli: %s\n%s", parsed.error.c_str(), usage_text());
+    return exit_error;
+  }
+  const CliOptions& options = parsed.options;
+  record.flags = options.flags;
+  record.modes = options.modes;
+  if (!search_text_is_valid(options) || !filters_are_valid(options)) return exit_error;
+
+  InterruptContext context;
+  ConsoleLog log(stdout, use_colour(options.colour));
+
+  file_set files(context);
+  try {
+    files.gather(folders_to_search(options.folders, options.recursive, options.flags), options.include,
+                 options.exclude, options.recursive);
+  } catch (const std::exception& error) {
+    log.Write(from_utf8(error.what()), log_error, true);
+    return exit_error;
+  }
+  if (files.cancelled()) return exit_unchanged;
+  if (files.paths().empty()) {
+    std::fprintf(stderr, "No files matched %s\n", to_utf8(options.include).c_str());
+    return exit_unchanged;
+  }
+
+  bool replaced = false;
+  try {
+    replaced = undo_store().Run(std::make_unique<ReplaceCommand>(files.paths(), make_spec(options, files)));
+  } catch (const std::exception& error) {
+    log.Write(from_utf8(error.what()), log_error, true);
+    return exit_error;
+  }
+  if (log.wrote_error()) return exit_error;
+  return replaced ? exit_replaced : exit_unchanged;
 }
 
 }  // namespace corvasta::cli

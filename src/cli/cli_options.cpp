@@ -1,0 +1,175 @@
+#include "cli/cli_options.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "config/app_settings.h"
+#include "files/encodings.h"
+#include "files/utf8_text.h"
+
+namespace corvasta::cli {
+namespace {
+
+enum LongOnly {
+  opt_dot_null = 1000,
+  opt_dot_newline,
+  opt_syntax,
+  opt_format,
+  opt_filename_regex,
+  opt_hidden,
+  opt_system,
+  opt_read_only,
+  opt_quiet_unchanged,
+  opt_line_breaks,
+  opt_color,
+};
+
+const option long_options[] = {
+    {"search", required_argument, nullptr, 's'},
+    {"replace", required_argument, nullptr, 'r'},
+    {"regex", no_argument, nullptr, 'x'},
+    {"words", no_argument, nullptr, 'w'},
+    {"case", no_argument, nullptr, 'c'},
+    {"dot-null", no_argument, nullptr, opt_dot_null},
+    {"dot-newline", no_argument, nullptr, opt_dot_newline},
+    {"literal-replacement", no_argument, nullptr, 'l'},
+    {"include", required_argument, nullptr, 'i'},
+    {"exclude", required_argument, nullptr, 'e'},
+    {"recursive", no_argument, nullptr, 'R'},
+    {"encoding", required_argument, nullptr, 'E'},
+    {"syntax", required_argument, nullptr, opt_syntax},
+    {"format", required_argument, nullptr, opt_format},
+    {"filename-regex", no_argument, nullptr, opt_filename_regex},
+    {"hidden", no_argument, nullptr, opt_hidden},
+    {"system", no_argument, nullptr, opt_system},
+    {"read-only", no_argument, nullptr, opt_read_only},
+    {"quiet-unchanged", no_argument, nullptr, opt_quiet_unchanged},
+    {"line-breaks", required_argument, nullptr, opt_line_breaks},
+    {"color", required_argument, nullptr, opt_color},
+    {"colour", required_argument, nullptr, opt_color},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// As the Options tab does when the syntax changes: the syntax's own options are cleared,
+// and either POSIX syntax gets locale collation and no Perl extensions.
+void choose_syntax(std::uint32_t& flags, std::uint32_t syntax_bit) {
+  flags &= ~(option_bit::syntax_mask | option_bit::syntax_options_mask);
+  flags |= syntax_bit;
+  if (syntax_bit != option_bit::syntax_perl) flags |= option_bit::collate_ranges | option_bit::no_perl_extensions;
+}
+
+void choose(std::uint32_t& flags, std::uint32_t mask, std::uint32_t bit) { flags = (flags & ~mask) | bit; }
+
+bool is_offered_encoding(const std::wstring& name) {
+  const auto& names = encoding_names();
+  return std::any_of(names.begin(), names.end(), [&](const wchar_t* offered) { return name == offered; });
+}
+
+}  // namespace
+
+const char* usage_text() {
+  return "Usage: corvasta-cli [OPTIONS] FOLDER...\n"
+         "Runs one Replace All over the files of each FOLDER that pass the filters.\n"
+         "\n"
+         "  -s, --search TEXT          the search text (required, taken as typed)\n"
+         "  -r, --replace TEXT         the replacement text (default empty)\n"
+         "  -x, --regex                the search text is a regular expression\n"
+         "  -w, --words                match whole words\n"
+         "  -c, --case                 match case\n"
+         "      --dot-null             \".\" matches null characters\n"
+         "      --dot-newline          \".\" matches end of line characters\n"
+         "  -l, --literal-replacement  the replacement is literal text\n"
+         "  -i, --include WILDCARDS    include filter (default *)\n"
+         "  -e, --exclude WILDCARDS    exclude filter (default empty)\n"
+         "  -R, --recursive            every folder below each FOLDER too\n"
+         "  -E, --encoding NAME        the files' encoding: a name of the list or \"DOS (OEM)\"\n"
+         "      --syntax perl|extended|basic    regular-expression syntax\n"
+         "      --format perl|extended|simple   replacement format syntax (default perl)\n"
+         "      --filename-regex       the filters are regular expressions\n"
+         "      --hidden               match hidden files and folders\n"
+         "      --system               match system files (symbolic links) and folders\n"
+         "      --read-only            match read-only files\n"
+         "      --quiet-unchanged      do not log files that have not been modified\n"
+         "      --line-breaks lf|crlf|cr   literal line break characters\n"
+         "      --color auto|always|never  colour the report (default auto)\n"
+         "  -h, --help                 show this text\n"
+         "\n"
+         "Exit status: 0 when a file was replaced, 1 when nothing changed, 2 on a usage\n"
+         "error, an invalid expression or filter, or when any file failed.\n";
+}
+
+ParseResult parse_command_line(int argc, char** argv, std::uint32_t flags, std::uint32_t modes) {
+  ParseResult result;
+  CliOptions& o = result.options;
+  o.flags = flags;
+  o.modes = modes;
+  bool have_search = false;
+  optind = 0;  // restart getopt for every parse
+  opterr = 0;
+  int c;
+  while ((c = getopt_long(argc, argv, "s:r:xwcli:e:RE:h", long_options, nullptr)) != -1) {
+    const std::string value = optarg != nullptr ? optarg : "";
+    switch (c) {
+      case 's': o.search = from_utf8(value), have_search = true; break;
+      case 'r': o.replacement = from_utf8(value); break;
+      case 'x': o.modes |= mode_bit::regex; break;
+      case 'w': o.modes |= mode_bit::whole_words; break;
+      case 'c': o.modes |= mode_bit::match_case; break;
+      case 'l': o.modes |= mode_bit::literal_replacement; break;
+      case opt_dot_null: o.modes |= mode_bit::dot_matches_null; break;
+      case opt_dot_newline: o.modes |= mode_bit::dot_matches_newline; break;
+      case 'i': o.include = from_utf8(value); break;
+      case 'e': o.exclude = from_utf8(value); break;
+      case 'R': o.recursive = true; break;
+      case 'E':
+        o.encoding = from_utf8(value);
+        if (!is_offered_encoding(*o.encoding)) result.error = "unknown encoding: " + value;
+        break;
+      case opt_syntax:
+        if (value == "perl") choose_syntax(o.flags, option_bit::syntax_perl);
+        else if (value == "extended") choose_syntax(o.flags, option_bit::syntax_extended);
+        else if (value == "basic") choose_syntax(o.flags, option_bit::syntax_basic);
+        else result.error = "--syntax takes perl, extended or basic";
+        break;
+      case opt_format:
+        if (value == "perl") choose(o.flags, option_bit::format_mask, option_bit::format_perl);
+        else if (value == "extended") choose(o.flags, option_bit::format_mask, option_bit::format_extended);
+        else if (value == "simple") choose(o.flags, option_bit::format_mask, option_bit::format_simple);
+        else result.error = "--format takes perl, extended or simple";
+        break;
+      case opt_filename_regex: o.flags |= option_bit::filename_regex; break;
+      case opt_hidden: o.flags |= option_bit::match_hidden; break;
+      case opt_system: o.flags |= option_bit::match_system; break;
+      case opt_read_only: o.flags |= option_bit::match_read_only; break;
+      case opt_quiet_unchanged: o.flags |= option_bit::quiet_unchanged; break;
+      case opt_line_breaks:
+        if (value == "lf") choose(o.flags, option_bit::line_breaks_mask, option_bit::line_breaks_lf);
+        else if (value == "crlf") choose(o.flags, option_bit::line_breaks_mask, option_bit::line_breaks_crlf);
+        else if (value == "cr") choose(o.flags, option_bit::line_breaks_mask, option_bit::line_breaks_cr);
+        else result.error = "--line-breaks takes lf, crlf or cr";
+        break;
+      case opt_color:
+        if (value == "auto") o.colour = ColourChoice::automatic;
+        else if (value == "always") o.colour = ColourChoice::always;
+        else if (value == "never") o.colour = ColourChoice::never;
+        else result.error = "--color takes auto, always or never";
+        break;
+      case 'h': o.help = true; break;
+      default:
+        result.error = optopt != 0 ? std::string("invalid option -") + static_cast<char>(optopt)
+                                   : std::string("invalid option ") + argv[optind - 1];
+        break;
+    }
+    if (!result.error.empty()) return result;
+  }
+  for (int i = optind; i < argc; ++i) o.folders.push_back(from_utf8(argv[i]));
+  if (o.help) return result;
+  if (!have_search || o.search.empty()) result.error = "a search text is required (-s TEXT)";
+  else if (o.folders.empty()) result.error = "no FOLDER given";
+  return result;
+}
+
+}  // namespace corvasta::cli

@@ -1,0 +1,39 @@
+#pragma once
+// The command line of corvasta-cli, and how it sets the option and mode words that the
+// desktop program's controls would set.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvasta::cli {
+
+enum class ColourChoice { automatic, always, never };
+
+struct CliOptions {
+  std::wstring search;
+  std::wstring replacement;
+  std::wstring include = L"*";
+  std::wstring exclude;
+  std::optional<std::wstring> encoding;  // as shown in the list; default when absent
+  bool recursive = false;
+  std::uint32_t flags = 0;  // the option word, starting from the settings in effect
+  std::uint32_t modes = 0;  // the Replace form's check boxes
+  ColourChoice colour = ColourChoice::automatic;
+  std::vector<std::wstring> folders;
+  bool help = false;
+};
+
+struct ParseResult {
+  CliOptions options;
+  std::string error;  // a usage error; empty when the line was understood
+};
+
+// Parses argv. flags and modes start from the given words (the settings in effect), and
+// the options change them as the desktop program's controls would.
+ParseResult parse_command_line(int argc, char** argv, std::uint32_t flags, std::uint32_t modes);
+
+const char* usage_text();
+
+}  // namespace corvasta::cli

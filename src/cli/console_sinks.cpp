@@ -1,0 +1,78 @@
+#include "cli/console_sinks.h"
+
+#include <string>
+
+#include "files/utf8_text.h"
+
+namespace corvasta::cli {
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void on_interrupt(int) {
+  g_interrupted = 1;
+  // A second Ctrl+C ends the program at once (no file is ever left half replaced).
+  std::signal(SIGINT, SIG_DFL);
+}
+
+const char* colour_start(int colour) {
+  switch (colour) {
+    case log_warning: return "\x1b[38;2;255;153;0m";
+    case log_error: return "\x1b[38;2;255;0;0m";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+ConsoleLog::ConsoleLog(std::FILE* out, bool colour) : out_(out), colour_(colour) { publish_log_sink(this); }
+
+ConsoleLog::~ConsoleLog() {
+  std::fflush(out_);
+  if (log_sink() == this) publish_log_sink(nullptr);
+}
+
+void ConsoleLog::WriteResource(unsigned string_id, int colour, bool line_break) {
+  Write(L"string " + std::to_wstring(string_id), colour, line_break);
+}
+
+void ConsoleLog::Write(const std::wstring& text, int colour, bool line_break) {
+  if (colour == log_error) wrote_error_ = true;
+  const std::string bytes = to_utf8(text);
+  const bool coloured = colour_ && colour != log_normal;
+  if (coloured) std::fputs(colour_start(colour), out_);
+  std::fwrite(bytes.data(), 1, bytes.size(), out_);
+  if (coloured) std::fputs("\x1b[0m", out_);
+  if (line_break) std::fputc('\n', out_);
+}
+
+void ConsoleLog::ScrollToEnd() { std::fflush(out_); }
+
+InterruptContext::InterruptContext() {
+  struct sigaction action {};
+  action.sa_handler = on_interrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, &previous_);
+  publish_command_context(this);
+}
+
+InterruptContext::~InterruptContext() {
+  sigaction(SIGINT, &previous_, nullptr);
+  if (command_context() == this) publish_command_context(nullptr);
+}
+
+bool InterruptContext::CheckCancel() {
+  if (busy_ && !cancel_ && g_interrupted) cancel_ = true;
+  return cancel_;
+}
+
+void InterruptContext::SetBusy(bool busy) {
+  busy_ = busy;
+  if (busy) {
+    // Ctrl+C ends the whole run: once pressed, every later command sees the cancel too.
+    cancel_ = false;
+    CheckCancel();
+  }
+}
+
+}  // namespace corvasta::cli

@@ -1,0 +1,46 @@
+#pragma once
+// The command-line front end's side of the command model: the report goes to standard
+// output exactly as the log pane would hold it (orange and red as ANSI colours when
+// wanted), and Ctrl+C requests a cancel that a running command sees between files.
+// Each publishes itself while it lives. One thread.
+
+#include <csignal>
+#include <cstdio>
+
+#include "engine/command.h"
+
+namespace corvasta::cli {
+
+class ConsoleLog : public LogSink {
+ public:
+  ConsoleLog(std::FILE* out, bool colour);
+  ~ConsoleLog() override;
+  void WriteResource(unsigned string_id, int colour, bool line_break) override;
+  void Write(const std::wstring& text, int colour, bool line_break) override;
+  void ScrollToEnd() override;
+  void ShowLog() override {}
+
+  bool wrote_error() const { return wrote_error_; }
+
+ private:
+  std::FILE* out_;
+  bool colour_;
+  bool wrote_error_ = false;
+};
+
+// Busy and cancel state; Ctrl+C (SIGINT) is the Cancel command.
+class InterruptContext : public CommandContext {
+ public:
+  InterruptContext();
+  ~InterruptContext() override;
+  bool IsBusy() override { return busy_; }
+  bool CheckCancel() override;
+  void SetBusy(bool busy) override;
+
+ private:
+  bool busy_ = false;
+  bool cancel_ = false;
+  struct sigaction previous_ {};
+};
+
+}  // namespace corvasta::cli

@@ -1,0 +1,167 @@
+// corvasta-cli as a user runs it: a real process on real folders.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "cli/cli_options.h"
+#include "cli/console_sinks.h"
+#include "cli/folder_walk.h"
+#include "config/app_settings.h"
+#include "support/temp_dir.h"
+
+namespace corvasta {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string cli_path() {
+  const char* binary_dir = std::getenv("CORVASTA_BINARY_DIR");
+  return std::string(binary_dir != nullptr ? binary_dir : "build") + "/src/cli/corvasta-cli";
+}
+
+std::string quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+CliRun run_cli(const std::string& arguments, const TempDir& dir) {
+  const std::string err_file = (dir / "stderr.out").string();
+  const std::string command = cli_path() + " " + arguments + " 2>" + quote(err_file);
+  CliRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.err = read_file(err_file);
+  fs::remove(err_file);
+  return run;
+}
+
+// The report without its settings block.
+std::string without_block(const std::string& out) {
+  const auto open = out.find("{\n");
+  const auto close = out.find("}\n");
+  if (open == std::string::npos || close == std::string::npos) return out;
+  return out.substr(0, open) + out.substr(close + 2);
+}
+
+TEST(CorvastaCli, RecursiveRunWalksFoldersDepthFirstInNameOrder) {
+  TempDir dir;
+  fs::create_directories(dir / "top/b/deep");
+  fs::create_directories(dir / "top/a");
+  fs::create_directories(dir / "top/.secret");
+  write_file(dir / "top/z.txt", "fooBar42");
+  write_file(dir / "top/a/1.txt", "no match");
+  write_file(dir / "top/b/2.txt", "fooBar42 fooBar42");
+  write_file(dir / "top/b/deep/3.txt", "fooBar42");
+  write_file(dir / "top/.secret/4.txt", "fooBar42");
+  const std::string top = (dir / "top").string();
+  const CliRun run = run_cli("-R --color=never -s fooBar42 -r bazQux7 " + quote(top), dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(without_block(run.out),
+            "=== BEGIN REPLACE COMMAND ===\n" +
+                top + "/z.txt: 1 replacements made\n" +
+                top + "/a/1.txt: 0 replacements made\n" +
+                top + "/b/2.txt: 2 replacements made\n" +
+                top + "/b/deep/3.txt: 1 replacements made\n"
+                "Number of files searched: 4\nNumber of files modified: 3\nTotal changes made: 4\n"
+                "=== END REPLACE COMMAND ===\n");
+  EXPECT_NE(run.out.find("\tSearch Subfolders:  true\n"), std::string::npos);
+  EXPECT_EQ(read_file(dir / "top/b/2.txt"), "bazQux7 bazQux7");
+  EXPECT_EQ(read_file(dir / "top/.secret/4.txt"), "fooBar42");
+  EXPECT_TRUE(run.err.empty());
+}
+
+TEST(CorvastaCli, ExitStatusesAndMessages) {
+  TempDir dir;
+  write_file(dir / "a.txt", "hello");
+  write_file(dir / "bad.txt", "fooBar42 \xff");
+  const std::string folder = quote(dir.path().string());
+  struct Row {
+    std::string arguments;
+    int status;
+    std::string err;  // expected start of standard error
+  } rows[] = {
+      {"-s nothing-here -i a.txt " + folder, 1, ""},
+      {"-s x -i '*.none' " + folder, 1, "No files matched *.none\n"},
+      {"-s x -i 'a/b' " + folder, 2, "These characters are invalid in wildcards: /:\\\"<>|\n"},
+      {"-x -s 'a(' " + folder, 2, "Please correct the regular expression: "},
+      {"-s x -E no-such " + folder, 2, "corvasta-cli: unknown encoding: no-such\n"},
+      {folder, 2, "corvasta-cli: a search text is required"},
+      {"-s fooBar42 -i bad.txt " + folder, 2, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arguments);
+    const CliRun run = run_cli(row.arguments, dir);
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.err.substr(0, row.err.size()), row.err);
+    if (row.status == 2 && row.err.empty()) {
+      EXPECT_NE(run.out.find(": Character conversion: Illegal input sequence"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(read_file(dir / "bad.txt"), "fooBar42 \xff");
+}
+
+TEST(CorvastaCli, QuietUnchangedColoursAndEncoding) {
+  TempDir dir;
+  write_file(dir / "latin.txt", "caf\xe9 fooBar42");
+  write_file(dir / "other.txt", "nothing");
+  const std::string folder = quote(dir.path().string());
+  const CliRun run = run_cli("--quiet-unchanged --color=always -E windows-1252 -s fooBar42 -r 'th\xc3\xa9' " + folder, dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.find("other.txt"), std::string::npos);
+  EXPECT_EQ(read_file(dir / "latin.txt"), "caf\xe9 th\xe9");
+  EXPECT_NE(run.out.find("\tCharacter Encoding:  windows-1252\n"), std::string::npos);
+
+  write_file(dir / "euro.txt", "fooBar42");
+  const CliRun failed = run_cli("--color=always -E ISO-8859-1 -i euro.txt -s fooBar42 -r '\xe2\x82\xac' " + folder, dir);
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_NE(failed.out.find("\x1b[38;2;255;0;0mCharacter conversion: Unmappable input sequence.\x1b[0m\n"),
+            std::string::npos);
+}
+
+TEST(CliOptions, OptionsSetTheWordsAsTheControlsWould) {
+  const char* argv[] = {"corvasta-cli", "-x", "-w", "-c", "-l", "--dot-null", "--dot-newline", "--syntax", "basic",
+                        "--format", "simple", "--hidden", "--system", "--read-only", "--filename-regex",
+                        "--quiet-unchanged", "--line-breaks", "crlf", "-s", "a\\nb", "dir"};
+  const cli::ParseResult parsed =
+      cli::parse_command_line(static_cast<int>(std::size(argv)), const_cast<char**>(argv), default_option_flags, 0);
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.modes, 0x77u);  // every box but automatic subfolders
+  using namespace option_bit;
+  EXPECT_EQ(parsed.options.flags, syntax_basic | collate_ranges | no_perl_extensions | format_simple | match_hidden |
+                                      match_system | match_read_only | filename_regex | quiet_unchanged |
+                                      line_breaks_crlf);
+  EXPECT_EQ(parsed.options.search, L"a\\nb");  // taken as typed
+}
+
+TEST(InterruptContext, CtrlCCancelsOnlyWhileBusy) {
+  cli::InterruptContext context;
+  std::raise(SIGINT);
+  EXPECT_FALSE(context.CheckCancel());
+  context.SetBusy(true);
+  EXPECT_TRUE(context.CheckCancel());
+  context.SetBusy(false);
+  EXPECT_TRUE(context.CheckCancel());  // the flag stays until the next command
+}
+
+}  // namespace
+}  // namespace corvasta
