@@ -3,6 +3,8 @@
 #   make test   installs what is missing, builds and runs every test
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
@@ -31,6 +33,19 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
+
+# Fuzzes the XML reader with libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer
+# for FUZZ_SECONDS, starting from a fresh copy of the seed corpus; a crash input is written
+# to $(FUZZ_BUILD)/crash-*.
+fuzz:
+	@scripts/install-deps --fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCORVASTA_FUZZ=ON -DCORVASTA_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) --target xml_fuzzer -j $(JOBS)
+	rm -rf $(FUZZ_BUILD)/corpus-xml && cp -r fuzz/corpus/xml $(FUZZ_BUILD)/corpus-xml
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+		$(FUZZ_BUILD)/fuzz/xml_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+		-dict=fuzz/xml.dict -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus-xml
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks
