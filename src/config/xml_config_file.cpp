@@ -205,6 +205,8 @@ void save_replacing(XMLDocument& document, std::wstring_view path) {
   if (exists) {
     if (!S_ISREG(old.st_mode)) throw SystemException("Not a regular file", native);
     // A file the user made read-only stays as it is, as it would if it were written in place.
+    // No write bit at all (chmod a-w) counts for root too.
+    if ((old.st_mode & 0222) == 0) throw SystemException(system_text(EACCES), native);
     if (::access(target.c_str(), W_OK) != 0) throw SystemException(system_text(errno), native);
   }
 
