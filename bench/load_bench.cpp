@@ -1,6 +1,7 @@
 // Loads and searches a generated file in UTF-8, windows-1252 and UTF-16LE, printing the
 // source throughput and the peak resident memory of the process.
 //   load_bench [SIZE_MIB] [FOLDER]     (defaults: 1024 MiB, the temporary folder)
+// LOAD_BENCH_ENCODING=UTF-8 runs one encoding alone.
 // The memory figure is the peak of this whole process, generation included.
 
 #include <sys/resource.h>
@@ -75,7 +76,9 @@ int main(int argc, char** argv) {
 
   std::printf("%-14s %10s %10s %10s %12s %10s\n", "encoding", "MiB", "load s", "search s", "MB/s source",
               "peak MiB");
+  const char* only = std::getenv("LOAD_BENCH_ENCODING");  // run one encoding alone
   for (const std::string encoding : {"UTF-8", "windows-1252", "UTF-16LE"}) {
+    if (only != nullptr && encoding != only) continue;
     const auto path = folder / ("corvasta-load-bench-" + encoding + ".txt");
     const long expected = generate(path, encoding, size_mib << 20);
     const double bytes = static_cast<double>(std::filesystem::file_size(path));

@@ -2,6 +2,10 @@
 
 #include "files/exceptions.h"
 
+#include <unicode/utf16.h>
+
+#include <cstring>
+
 #include <unicode/ucnv_err.h>
 
 #include "files/utf8_text.h"
@@ -10,37 +14,40 @@ namespace corvasta::converter {
 namespace {
 
 static_assert(sizeof(wchar_t) == 4, "wide text is UTF-32");
-constexpr const char* wide_converter_name = U_IS_BIG_ENDIAN ? "UTF-32BE" : "UTF-32LE";
 
 void install_stop_callbacks(UConverter* converter, UErrorCode& status) {
   ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
   ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
 }
 
+bool is_code_point(std::uint32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+
 }  // namespace
+
+void codec::Pivot::compact() {
+  if (source == buffer) return;
+  const std::ptrdiff_t pending = target - source;
+  std::memmove(buffer, source, static_cast<std::size_t>(pending) * sizeof(UChar));
+  source = buffer;
+  target = buffer + pending;
+}
 
 codec::~codec() { close(); }
 
 void codec::close() {
   if (named_ != nullptr) ucnv_close(named_);
-  if (wide_ != nullptr) ucnv_close(wide_);
-  named_ = wide_ = nullptr;
+  named_ = nullptr;
 }
 
 bool codec::open(const std::wstring& name) {
   close();
-  status_ = status_ok;
   UErrorCode status = U_ZERO_ERROR;
   const std::string ascii_name = to_utf8(name);
   named_ = ucnv_open(name.empty() ? nullptr : ascii_name.c_str(), &status);
   if (U_SUCCESS(status)) {
-    const UErrorCode open_warning = status;
+    const UErrorCode open_warning = status;  // ICU warns about ambiguous aliases
     install_stop_callbacks(named_, status);
-    UErrorCode wide_status = U_ZERO_ERROR;
-    wide_ = ucnv_open(wide_converter_name, &wide_status);
-    install_stop_callbacks(wide_, wide_status);
-    if (U_FAILURE(wide_status)) status = wide_status;
-    else if (U_SUCCESS(status)) status = open_warning;
+    if (U_SUCCESS(status)) status = open_warning;
   }
   status_ = status;
   if (U_FAILURE(status)) {
@@ -53,7 +60,6 @@ bool codec::open(const std::wstring& name) {
 
 void codec::reset() {
   if (named_ != nullptr) ucnv_reset(named_);
-  if (wide_ != nullptr) ucnv_reset(wide_);
   decode_pivot_ = Pivot{};
   encode_pivot_ = Pivot{};
 }
@@ -61,29 +67,80 @@ void codec::reset() {
 int codec::min_char_size() const { return named_ != nullptr ? ucnv_getMinCharSize(named_) : 1; }
 int codec::max_char_size() const { return named_ != nullptr ? ucnv_getMaxCharSize(named_) : 1; }
 
-void codec::convert(UConverter* to, UConverter* from, Pivot& pivot, char*& target, const char* target_end,
-                    const char*& source, const char* source_end, bool flush) {
-  UErrorCode status = U_ZERO_ERROR;
-  // The pivot keeps what one call converted but could not yet write, for the next call.
-  ucnv_convertEx(to, from, &target, target_end, &source, source_end, pivot.buffer, &pivot.source, &pivot.target,
-                 pivot.buffer + std::size(pivot.buffer), pivot.fresh, flush, &status);
-  pivot.fresh = false;
-  status_ = status;
-}
-
+// ICU converts between bytes and UTF-16; the program's text is UTF-32, so each direction
+// passes through a UTF-16 pivot that this code fills or drains itself.
 void codec::decode(const char*& source, const char* source_end, wchar_t*& target, wchar_t* target_end,
                    bool flush) {
-  char* bytes = reinterpret_cast<char*>(target);
-  convert(wide_, named_, decode_pivot_, bytes, reinterpret_cast<const char*>(target_end), source, source_end, flush);
-  // Target windows hold whole wide characters, so only whole ones are ever written.
-  target = reinterpret_cast<wchar_t*>(bytes);
+  Pivot& p = decode_pivot_;
+  status_ = U_ZERO_ERROR;
+  bool flushed = false;
+  while (true) {
+    while (p.source < p.target && target < target_end) {
+      const UChar unit = *p.source;
+      if (U16_IS_LEAD(unit) && p.source + 1 < p.target && U16_IS_TRAIL(p.source[1])) {
+        *target++ = static_cast<wchar_t>(U16_GET_SUPPLEMENTARY(unit, p.source[1]));
+        p.source += 2;
+      } else if (U16_IS_LEAD(unit) && p.source + 1 == p.target && !flushed) {
+        break;  // its trail unit comes with the next conversion
+      } else {
+        *target++ = static_cast<wchar_t>(unit);
+        ++p.source;
+      }
+    }
+    if (p.source < p.target && target == target_end) {
+      status_ = U_BUFFER_OVERFLOW_ERROR;
+      return;
+    }
+    if (source == source_end && (!flush || flushed)) return;
+    p.compact();
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUnicode(named_, &p.target, p.buffer + std::size(p.buffer), &source, source_end, nullptr, flush, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) continue;  // drain the pivot, then go on
+    if (U_FAILURE(status)) {
+      status_ = status;
+      return;
+    }
+    flushed = flush && source == source_end;
+  }
 }
 
 void codec::encode(const wchar_t*& source, const wchar_t* source_end, char*& target, char* target_end,
                    bool flush) {
-  const char* bytes = reinterpret_cast<const char*>(source);
-  convert(named_, wide_, encode_pivot_, target, target_end, bytes, reinterpret_cast<const char*>(source_end), flush);
-  source = reinterpret_cast<const wchar_t*>(bytes);
+  Pivot& p = encode_pivot_;
+  status_ = U_ZERO_ERROR;
+  while (true) {
+    p.compact();
+    bool bad_character = false;
+    const UChar* const pivot_end = p.buffer + std::size(p.buffer);
+    while (source < source_end && p.target + 2 <= pivot_end) {
+      const auto c = static_cast<std::uint32_t>(*source);
+      if (!is_code_point(c)) {
+        bad_character = true;
+        break;
+      }
+      if (c >= 0x10000) {
+        *p.target++ = U16_LEAD(c);
+        *p.target++ = U16_TRAIL(c);
+      } else {
+        *p.target++ = static_cast<UChar>(c);
+      }
+      ++source;
+    }
+    const bool last = flush && source == source_end;
+    UErrorCode status = U_ZERO_ERROR;
+    const UChar* pending = p.source;
+    ucnv_fromUnicode(named_, &target, target_end, &pending, p.target, nullptr, last, &status);
+    p.source = const_cast<UChar*>(pending);
+    if (U_FAILURE(status)) {
+      status_ = status;  // 15 when the target filled up: the caller empties it and goes on
+      return;
+    }
+    if (bad_character) {
+      status_ = U_ILLEGAL_CHAR_FOUND;
+      return;
+    }
+    if (source == source_end) return;
+  }
 }
 
 std::wstring codec::decode_all(std::string_view bytes) {

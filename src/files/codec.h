@@ -49,18 +49,16 @@ class codec {
   std::wstring decode_all(std::string_view bytes);
 
  private:
-  // The UTF-16 buffer between the two converters of one direction.
+  // UTF-16 text between the converter and the program's UTF-32: units converted but not
+  // yet taken, kept from one call to the next.
   struct Pivot {
-    UChar buffer[1024];
+    UChar buffer[4096];
     UChar* source = buffer;
     UChar* target = buffer;
-    bool fresh = true;  // the next call starts a new conversion
+    void compact();
   };
-  void convert(UConverter* to, UConverter* from, Pivot& pivot, char*& target, const char* target_end,
-               const char*& source, const char* source_end, bool flush);
 
   UConverter* named_ = nullptr;
-  UConverter* wide_ = nullptr;  // UTF-32 in the machine's byte order: the layout of wchar_t
   std::int32_t status_ = status_ok;
   Pivot decode_pivot_;
   Pivot encode_pivot_;

@@ -3,7 +3,9 @@
 // so a file of any length is read, decoded and searched while only one window of it is in
 // the address space. Two instances are used: bytes of a file opened read-only, and wide
 // characters in a read-write section (an unlinked temporary file whose pages the system
-// may write back and drop, so memory use does not grow with the text).
+// may write back and drop, so memory use does not grow with the text). A section no larger
+// than one view would be mapped whole anyway, so it is kept in the process's own memory
+// instead: most text files are small, and this spares each a temporary file.
 // Not thread-safe: every dereference may replace the view, so a mapped file and all its
 // iterators belong to one thread. The owner closes it; destruction closes it too.
 
@@ -13,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -80,6 +83,10 @@ class basic_mapfile {
   std::int64_t view_end_ = 0;
   T* view_base_ = nullptr;
   bool writable_ = false;
+  // The in-memory section (kept across create calls for reuse).
+  std::unique_ptr<T[]> memory_;
+  std::int64_t memory_capacity_ = 0;
+  bool in_memory_ = false;
 };
 
 // A read-only random-access iterator over a mapped file: a position and the file. Moving
@@ -150,6 +157,17 @@ bool basic_mapfile<T>::create(std::uint64_t capacity_bytes) {
     status_ = end;
     return true;
   }
+  if (capacity_bytes <= granularity) {
+    if (memory_capacity_ < size_) {
+      memory_.reset(new T[static_cast<std::size_t>(size_)]);
+      memory_capacity_ = size_;
+    }
+    in_memory_ = true;
+    writable_ = true;
+    map_view(0);
+    status_ = good;
+    return true;
+  }
   const int error = mapfile_platform::create_section(capacity_bytes, fd_);
   if (error != 0) {
     size_ = 0;
@@ -163,10 +181,9 @@ bool basic_mapfile<T>::create(std::uint64_t capacity_bytes) {
 
 template <typename T>
 void basic_mapfile<T>::unmap_view() {
-  if (view_base_ != nullptr) {
+  if (view_base_ != nullptr && !in_memory_)
     mapfile_platform::unmap(view_base_, static_cast<std::size_t>(view_end_ - view_begin_) * sizeof(T));
-    view_base_ = nullptr;
-  }
+  view_base_ = nullptr;
   view_begin_ = view_end_ = 0;
 }
 
@@ -178,6 +195,7 @@ void basic_mapfile<T>::close() {
   size_ = 0;
   status_ = good;
   writable_ = false;
+  in_memory_ = false;
 }
 
 template <typename T>
@@ -199,6 +217,12 @@ bool basic_mapfile<T>::map_view(std::int64_t position) {
   const std::int64_t start = position - position % per_view;
   const std::size_t length =
       static_cast<std::size_t>(std::min<std::int64_t>(granularity, (size_ - start) * static_cast<std::int64_t>(sizeof(T))));
+  if (in_memory_) {
+    view_base_ = memory_.get();
+    view_begin_ = 0;
+    view_end_ = size_;
+    return true;
+  }
   if (view_base_ != nullptr) {
     const int error =
         mapfile_platform::unmap(view_base_, static_cast<std::size_t>(view_end_ - view_begin_) * sizeof(T));
@@ -219,6 +243,10 @@ bool basic_mapfile<T>::map_view(std::int64_t position) {
 template <typename T>
 void basic_mapfile<T>::write(std::int64_t position, const T* data, std::size_t count) {
   if (position < 0 || position + static_cast<std::int64_t>(count) > size_) throw mapfile_error(EINVAL);
+  if (in_memory_) {
+    std::copy(data, data + count, memory_.get() + position);
+    return;
+  }
   const int error =
       mapfile_platform::write_at(fd_, static_cast<std::uint64_t>(position) * sizeof(T), data, count * sizeof(T));
   if (error != 0) throw mapfile_error(error);

@@ -29,10 +29,7 @@ struct CliRun {
   std::string err;
 };
 
-std::string cli_path() {
-  const char* binary_dir = std::getenv("CORVASTA_BINARY_DIR");
-  return std::string(binary_dir != nullptr ? binary_dir : "build") + "/src/cli/corvasta-cli";
-}
+std::string cli_path() { return std::string(CORVASTA_TEST_BINARY_DIR) + "/src/cli/corvasta-cli"; }
 
 std::string quote(const std::string& text) {
   std::string out = "'";

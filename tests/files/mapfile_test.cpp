@@ -173,6 +173,26 @@ TEST(WideSection, WrittenTextReadsBackThroughViews) {
   EXPECT_THROW(section.write(count - 1, text.data(), 2), mapfile_error);
 }
 
+// Sections of one view or less live in memory; both kinds read and write alike.
+TEST(WideSection, SmallAndLargeSectionsBehaveAlike) {
+  for (const std::uint64_t bytes : {std::uint64_t{64}, std::uint64_t{page}, std::uint64_t{page} * 2 + 8}) {
+    SCOPED_TRACE(bytes);
+    wide_mapfile section;
+    section.granularity = page;
+    ASSERT_TRUE(section.create(bytes));
+    const auto count = static_cast<std::int64_t>(bytes / sizeof(wchar_t));
+    EXPECT_EQ(section.size(), count);
+    std::wstring text;
+    for (std::int64_t i = 0; i < count; ++i) text.push_back(static_cast<wchar_t>(L'a' + i % 26));
+    section.write(0, text.data(), text.size());
+    EXPECT_EQ(std::wstring(mapfile_iterator<wchar_t>(0, &section), mapfile_iterator<wchar_t>(count, &section)), text);
+    EXPECT_FALSE(section.map_view(count));
+    EXPECT_EQ(section.status(), wide_mapfile::failed);
+    ASSERT_TRUE(section.create(bytes));  // reusable after close
+    EXPECT_EQ(section.status(), wide_mapfile::good);
+  }
+}
+
 TEST(WideSection, CreateZeroIsEndAndMapsNothing) {
   wide_mapfile section;
   EXPECT_TRUE(section.create(0));
