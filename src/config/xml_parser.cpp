@@ -4,7 +4,6 @@
 #include "config/xml_tokenizer.h"
 #include "config/xml_utf8.h"
 
-#include <cwchar>
 #include <memory>
 #include <vector>
 

@@ -117,6 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"<a b \"1\"/>", "Expected '='", "\"1\"/>", 5},
         Rejected{"<a b='1'/>", "Expected attribute value", "'1'/>", 5},
         Rejected{"<a b=/>", "Expected attribute value", "/>", 5},
+        // The context is the rest of the offending line.
+        Rejected{"<a>\r\n\t<b x='1'/>\r\n</a>\r\n", "Expected attribute value", "'1'/>", 5},
+        Rejected{"<a>\n\t<b x=\"1\" y/>\n</a>\n", "Expected '='", "/>", 5},
         Rejected{"=", "Invalid syntax here", "=", 1},
         Rejected{"\"q\"", "Invalid syntax here", "\"q\"", 1},
         Rejected{"<a/>x=", "Attribute not valid here", "x=", 1},
