@@ -88,12 +88,11 @@ struct FileResult {
 };
 
 FileResult replace_in_file(FileEntry& entry, const SearchSpec& spec, const SearchExpression& expression,
-                           text_loader& loader) {
+                           text_loader& loader, TextFileWriter& writer) {
   LogSink& log = the_log();
   loader.load(entry.path);
   entry.target = resolve_target(entry.path);
 
-  TextFileWriter writer(spec.encoding);
   TempFile temp = create_temp_file(folder_of(entry.target), entry.target);
   if (temp.fd < 0) {
     log.Write(system_message(temp.error), log_error, true);
@@ -173,10 +172,11 @@ bool ReplaceCommand::Execute(CommandContext& context) {
     if (loader.converter.is_open()) {
       SearchExpression expression;
       expression.Build(spec_.pattern, spec_.whole_words, spec_.syntax_options);  // regex_error propagates
+      TextFileWriter writer(spec_.encoding);  // one writer serves every file, like the loader
       for (std::size_t i = 0; i < files_.size() && !context.CheckCancel(); ++i) {
         FileEntry& entry = files_[i];
         try {
-          const FileResult file = replace_in_file(entry, spec_, expression, loader);
+          const FileResult file = replace_in_file(entry, spec_, expression, loader, writer);
           if (file.stop) break;
           if (file.changes > 0) {
             result = true;

@@ -15,7 +15,7 @@ namespace corvasta {
 TextFileWriter::TextFileWriter(const std::wstring& encoding)
     : text_(new wchar_t[text_buffer_units]), cur_(text_.get()), end_(text_.get() + text_buffer_units) {
   converter::open_or_throw(codec_, encoding);
-  bytes_.resize(static_cast<std::size_t>(codec_.max_char_size()) << 16);
+  bytes_size_ = static_cast<std::size_t>(codec_.max_char_size()) << 16;
 }
 
 TextFileWriter::~TextFileWriter() { Abandon(); }
@@ -58,10 +58,11 @@ void TextFileWriter::Flush(bool final) {
   const wchar_t* source = text_.get();
   const wchar_t* source_end = cur_;
   if (source == source_end && !final) return;
+  if (!bytes_) bytes_.reset(new char[bytes_size_]);
   while (true) {
-    char* target = bytes_.data();
-    codec_.encode(source, source_end, target, bytes_.data() + bytes_.size(), final);
-    write_bytes(bytes_.data(), static_cast<std::size_t>(target - bytes_.data()));
+    char* target = bytes_.get();
+    codec_.encode(source, source_end, target, bytes_.get() + bytes_size_, final);
+    write_bytes(bytes_.get(), static_cast<std::size_t>(target - bytes_.get()));
     if (codec_.status() == converter::status_buffer_overflow) {
       codec_.set_status(converter::status_ok);
       continue;

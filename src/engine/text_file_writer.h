@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "files/codec.h"
 
@@ -55,7 +54,8 @@ class TextFileWriter {
   std::unique_ptr<wchar_t[]> text_;
   wchar_t* cur_ = nullptr;
   wchar_t* end_ = nullptr;
-  std::vector<char> bytes_;
+  std::unique_ptr<char[]> bytes_;  // made at the first flush
+  std::size_t bytes_size_ = 0;
 };
 
 }  // namespace corvasta
