@@ -154,7 +154,8 @@ void write_all(XMLConfig& config, const AppSettings& record) {
   config.write_string(replace, L"excludestring", record.exclude_filter);
 
   config.write_collection(config.section(L"History", true), L"folder", record.recent_folders);
-  config.write_bitset(config.section(L"Visibility", true), L"ControlBars", record.control_bars, control_bars_bits);
+  config.write_bitset(config.section(L"Visibility", true), L"ControlBars", record.control_bars,
+                      control_bars_bits);
 }
 
 std::string or_unknown(const char* text) {

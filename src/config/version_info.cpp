@@ -10,9 +10,7 @@ namespace {
 constexpr wchar_t legal_notice_text[] = L"Copyright (C) 2026 Orlend";
 constexpr wchar_t company_name_text[] = L"Orlend";
 
-std::wstring cut(std::wstring_view text, std::size_t limit) {
-  return std::wstring(text.substr(0, limit));
-}
+std::wstring cut(std::wstring_view text, std::size_t limit) { return std::wstring(text.substr(0, limit)); }
 
 // The build's version text is ASCII digits and dots.
 std::wstring widen_ascii(std::string_view text) { return std::wstring(text.begin(), text.end()); }

@@ -20,9 +20,9 @@ struct VersionInfo {
   static constexpr std::size_t max_company_name = 63;
   static constexpr std::size_t max_system_version_text = 15;
 
-  std::wstring product_version;  // "0.1.0.0"
-  std::wstring legal_notice;     // "Copyright (C) 2026 Orlend"
-  std::wstring company_name;     // "Orlend"; empty when the build names no maker
+  std::wstring product_version;      // "0.1.0.0"
+  std::wstring legal_notice;         // "Copyright (C) 2026 Orlend"
+  std::wstring company_name;         // "Orlend"; empty when the build names no maker
   std::uint32_t system_version = 0;  // kernel major * 256 + minor; 0 when unknown
   std::wstring system_version_text;  // system_version in lower-case hexadecimal
 };

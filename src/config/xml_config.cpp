@@ -222,7 +222,8 @@ void XMLConfig::write_bitset(XMLNode* section, std::wstring_view name, std::uint
   modified_ = true;
 }
 
-void XMLConfig::read_collection(XMLNode* section, std::wstring_view name, std::vector<std::wstring>& items) const {
+void XMLConfig::read_collection(XMLNode* section, std::wstring_view name,
+                                std::vector<std::wstring>& items) const {
   items.clear();
   const XMLNode* value = find_value(section, name, ValueType::collection);
   if (value == nullptr) return;
@@ -230,7 +231,8 @@ void XMLConfig::read_collection(XMLNode* section, std::wstring_view name, std::v
     items.push_back(child->text());
 }
 
-void XMLConfig::write_collection(XMLNode* section, std::wstring_view name, const std::vector<std::wstring>& items) {
+void XMLConfig::write_collection(XMLNode* section, std::wstring_view name,
+                                 const std::vector<std::wstring>& items) {
   XMLNode* value = find_value(section, name, ValueType::collection);
   if (value != nullptr)
     destroy_children(value);

@@ -70,7 +70,8 @@ bool is_folder(const std::string& path) {
 
 // Creates every missing folder of `folder` (which ends with "/"), from the top down.
 bool make_folders(const std::string& folder) {
-  for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+  for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
+       slash = folder.find('/', slash + 1)) {
     const std::string prefix = folder.substr(0, slash);
     if (is_folder(prefix)) continue;
     if (::mkdir(prefix.c_str(), 0700) != 0 && !(errno == EEXIST && is_folder(prefix))) return false;
@@ -222,7 +223,8 @@ void save_replacing(XMLDocument& document, std::wstring_view path) {
   const FileDescriptor fd(raw);
   if (exists) {
     // Owner first: changing it may clear the set-id bits that the mode then restores.
-    if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0) { /* not allowed: keep ours */ }
+    // Where changing the owner is not allowed, the new file stays the user's own.
+    [[maybe_unused]] const int owner_kept = ::fchown(fd.get(), old.st_uid, old.st_gid);
     ::fchmod(fd.get(), old.st_mode & 07777);
   }
 

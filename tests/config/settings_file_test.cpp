@@ -26,7 +26,8 @@ std::string value(const std::string& name, const std::string& type, const std::s
 }
 
 // A settings file written by the running version, with the given sections.
-std::string settings_file(const std::string& sections, const std::string& version = narrow(version_info().product_version)) {
+std::string settings_file(const std::string& sections,
+                          const std::string& version = narrow(version_info().product_version)) {
   return std::string(prolog) + "<header>" + value("application", "string", "Corvasta") +
          value("version", "string", version) + "</header>\n<Corvasta>" + sections + "</Corvasta>\n";
 }
@@ -225,7 +226,8 @@ TEST_F(SettingsFileTest, RegistersRectangleNeedsPositiveSize) {
   for (const auto& c : cases) {
     SCOPED_TRACE(blob(c.stored));
     record.registers_rect = {1, 2, 3, 4};
-    ASSERT_TRUE(load(settings_file("<Placement>" + value("Registers", "blob", blob(c.stored)) + "</Placement>")));
+    const std::string sections = "<Placement>" + value("Registers", "blob", blob(c.stored)) + "</Placement>";
+    ASSERT_TRUE(load(settings_file(sections)));
     EXPECT_EQ(rect(record.registers_rect), c.expected);
   }
 }
@@ -318,8 +320,9 @@ TEST_F(SettingsFileTest, IncompatibleFileIsIgnoredAndReplacedAtExit) {
   EXPECT_EQ(again.font_scale, 100);
 
   // A file without any version text is taken as written by the running version.
-  const std::string unversioned = std::string(prolog) + "<header>" + value("application", "string", "Corvasta") +
-                                  "</header><Corvasta>" + sections + "</Corvasta>";
+  const std::string unversioned = std::string(prolog) + "<header>" +
+                                  value("application", "string", "Corvasta") + "</header><Corvasta>" +
+                                  sections + "</Corvasta>";
   AppSettings third;
   write_file(file, unversioned);
   ASSERT_TRUE(load_settings(third, path)) << third.error_text;
@@ -361,7 +364,8 @@ TEST_F(SettingsFileTest, BrokenFileIsReportedAndNeverOverwritten) {
        }(),
        "Corvasta\nERROR: Unclosed node"},
       {"garbage", "garbage = true\n", "garbage = true\nERROR: Attribute not valid here"},
-      {"mismatched tags", settings_file("<Options></Option>"), "Option></Corvasta>\nERROR: Mismatched close node"},
+      {"mismatched tags", settings_file("<Options></Option>"),
+       "Option></Corvasta>\nERROR: Mismatched close node"},
       {"not UTF-8", settings_file("<Replace>" + value("folder", "string", "caf\xE9") + "</Replace>"),
        "UTF-8 conversion error\nERROR: Invalid or incomplete multibyte or wide character"},
   };
@@ -380,10 +384,10 @@ TEST_F(SettingsFileTest, BrokenFileIsReportedAndNeverOverwritten) {
 }
 
 TEST_F(SettingsFileTest, FieldsReadBeforeAFailureKeepTheirValues) {
-  const std::string bytes = settings_file("<Options>" + value("flags", "bitset", "0000000000000000000000000010") +
-                                          value("height", "int", "150") + "</Options><Replace>" +
-                                          value("folder", "string", "/data") + value("modes", "bitset", "11111111") +
-                                          "</Replace>");
+  const std::string bytes =
+      settings_file("<Options>" + value("flags", "bitset", "0000000000000000000000000010") +
+                    value("height", "int", "150") + "</Options><Replace>" +
+                    value("folder", "string", "/data") + value("modes", "bitset", "11111111") + "</Replace>");
   EXPECT_FALSE(load(bytes));
   EXPECT_EQ(record.font_scale, 150);
   EXPECT_EQ(record.folder, L"/data");

@@ -6,8 +6,8 @@ namespace corvasta {
 namespace {
 
 TEST(VersionInfo, TextsAreCutToTheirLimits) {
-  const VersionInfo info =
-      make_version_info(L"1.2.3.4-beta.567890", std::wstring(200, L'c'), std::wstring(80, L'o'), "6.1.0-18-amd64");
+  const VersionInfo info = make_version_info(L"1.2.3.4-beta.567890", std::wstring(200, L'c'),
+                                             std::wstring(80, L'o'), "6.1.0-18-amd64");
   EXPECT_EQ(info.product_version, L"1.2.3.4-beta.56");
   EXPECT_EQ(info.legal_notice.size(), 127u);
   EXPECT_EQ(info.company_name.size(), 63u);

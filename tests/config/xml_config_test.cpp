@@ -122,8 +122,8 @@ TEST_F(StoreTest, IntWriteChangesOnlyWhatReadsDifferently) {
 }
 
 TEST_F(StoreTest, StringsComeBackExactly) {
-  const std::wstring texts[] = {L"plain", L"a&amp;b &lt;c&gt;", L"<tag> & \"quote\"", L"  blanks  ",
-                                L"line\nbreak", L"\u00e9t\u00e9 \u65e5\u672c"};
+  const std::wstring texts[] = {L"plain",      L"a&amp;b &lt;c&gt;", L"<tag> & \"quote\"",
+                                L"  blanks  ", L"line\nbreak",       L"\u00e9t\u00e9 \u65e5\u672c"};
   load("");
   int n = 0;
   for (const std::wstring& text : texts) config->write_string(section(), L"s" + std::to_wstring(n++), text);
@@ -141,8 +141,8 @@ TEST_F(StoreTest, BlobNeedsTwoHexDigitsPerByte) {
     const char* text;
     bool accepted;
   } cases[] = {
-      {"A3F0", true}, {"a3f0", true}, {"A3F0trailing", true}, {"A3F", false},
-      {"A3G0", false}, {"", false},   {"A3 0", false},
+      {"A3F0", true},  {"a3f0", true}, {"A3F0trailing", true}, {"A3F", false},
+      {"A3G0", false}, {"", false},    {"A3 0", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("text \"") + c.text + "\"");
@@ -170,8 +170,13 @@ TEST_F(StoreTest, BitsetPositions) {
     unsigned bits;
     std::uint32_t expected;
   } cases[] = {
-      {"0000001", 7, 0x01},  {"1000000", 7, 0x40}, {"00000001", 7, 0x01}, {"1x1", 7, 0x05},
-      {"", 7, 0},            {"111", 3, 0x07},     {"0000000000000000000000000000000000001", 32, 1},
+      {"0000001", 7, 0x01},
+      {"1000000", 7, 0x40},
+      {"00000001", 7, 0x01},
+      {"1x1", 7, 0x05},
+      {"", 7, 0},
+      {"111", 3, 0x07},
+      {"0000000000000000000000000000000000001", 32, 1},
       {"10000000000000000000000000000000", 32, 0x80000000u},
   };
   for (const auto& c : cases) {
@@ -234,8 +239,9 @@ TEST_F(StoreTest, MissingFileGivesAFreshModifiedDocument) {
   EXPECT_TRUE(store.load_file());
   EXPECT_TRUE(store.modified());
   EXPECT_EQ(store.path(), dir.wide("config2.xml"));
-  EXPECT_EQ(narrow(store.serialize()),
-            "<header>\n\t<value name=\"application\" type=\"string\">Corvasta</value>\n</header>\n<Corvasta/>\n");
+  EXPECT_EQ(
+      narrow(store.serialize()),
+      "<header>\n\t<value name=\"application\" type=\"string\">Corvasta</value>\n</header>\n<Corvasta/>\n");
   EXPECT_FALSE(fs::exists(file));
 }
 
