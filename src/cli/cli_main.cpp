@@ -10,6 +10,7 @@
 #include "cli/console_sinks.h"
 #include "cli/folder_walk.h"
 #include "config/app_settings.h"
+#include "config/settings_file.h"
 #include "engine/filter_validation.h"
 #include "engine/replace_command.h"
 #include "engine/undo_store.h"
@@ -70,6 +71,19 @@ SearchSpec make_spec(const CliOptions& options, const file_set& files) {
   return spec;
 }
 
+// Writes the settings file the desktop program would write at exit with these settings.
+int write_settings(AppSettings& record, const CliOptions& options, const std::string& file) {
+  record.encoding = options.encoding.value_or(record.encoding);
+  record.include_filter = options.include;
+  record.exclude_filter = options.exclude;
+  record.loaded = true;
+  if (!save_settings(record, from_utf8(file))) {
+    std::fprintf(stderr, "%s\n", record.error_text.c_str());
+    return exit_error;
+  }
+  return exit_replaced;
+}
+
 bool use_colour(ColourChoice choice) {
   if (choice == ColourChoice::automatic) return ::isatty(STDOUT_FILENO) == 1;
   return choice == ColourChoice::always;
@@ -80,7 +94,16 @@ bool use_colour(ColourChoice choice) {
 int run_cli(int argc, char** argv) {
   set_program_locale();
   AppSettings& record = settings();
-  ParseResult parsed = parse_command_line(argc, argv, record.flags, record.modes);
+  // The desktop program's settings come first; the options override them for this run.
+  const auto config_file = config_file_option(argc, argv);
+  const std::wstring config_name = config_file ? from_utf8(*config_file) : default_config_file_name;
+  if (!load_settings(record, config_name)) {
+    std::fprintf(stderr, "%s\n", record.error_text.c_str());
+    if (!record.loaded) return exit_error;  // an incompatible file is only a warning
+  }
+  const SettingsDefaults defaults{record.flags, record.modes, record.encoding, record.include_filter,
+                                  record.exclude_filter};
+  ParseResult parsed = parse_command_line(argc, argv, defaults);
   if (parsed.options.help) {
     std::fputs(usage_text(), stdout);
     return parsed.error.empty() ? exit_replaced : exit_error;
@@ -92,6 +115,7 @@ int run_cli(int argc, char** argv) {
   const CliOptions& options = parsed.options;
   record.flags = options.flags;
   record.modes = options.modes;
+  if (options.write_config_file) return write_settings(record, options, *options.write_config_file);
   if (!search_text_is_valid(options) || !filters_are_valid(options)) return exit_error;
 
   InterruptContext context;

@@ -24,6 +24,14 @@ enum LongOnly {
   opt_quiet_unchanged,
   opt_line_breaks,
   opt_color,
+  opt_no_regex,
+  opt_no_words,
+  opt_no_case,
+  opt_no_dot_null,
+  opt_no_dot_newline,
+  opt_no_literal_replacement,
+  opt_config,
+  opt_write_config,
 };
 
 const option long_options[] = {
@@ -49,6 +57,14 @@ const option long_options[] = {
     {"line-breaks", required_argument, nullptr, opt_line_breaks},
     {"color", required_argument, nullptr, opt_color},
     {"colour", required_argument, nullptr, opt_color},
+    {"no-regex", no_argument, nullptr, opt_no_regex},
+    {"no-words", no_argument, nullptr, opt_no_words},
+    {"no-case", no_argument, nullptr, opt_no_case},
+    {"no-dot-null", no_argument, nullptr, opt_no_dot_null},
+    {"no-dot-newline", no_argument, nullptr, opt_no_dot_newline},
+    {"no-literal-replacement", no_argument, nullptr, opt_no_literal_replacement},
+    {"config", required_argument, nullptr, opt_config},
+    {"write-config", required_argument, nullptr, opt_write_config},
     {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
@@ -95,17 +111,52 @@ const char* usage_text() {
          "      --quiet-unchanged      do not log files that have not been modified\n"
          "      --line-breaks lf|crlf|cr   literal line break characters\n"
          "      --color auto|always|never  colour the report (default auto)\n"
+         "      --no-regex, --no-words, --no-case, --no-dot-null, --no-dot-newline,\n"
+         "      --no-literal-replacement   clear a box that the settings file sets\n"
+         "      --config FILE          read the settings from FILE instead of config2.xml\n"
+         "      --write-config FILE    write the settings in effect to FILE, then stop\n"
          "  -h, --help                 show this text\n"
+         "\n"
+         "The option word, the boxes, the encoding and the filters start from the desktop\n"
+         "program's settings file; the options above override them for this run only.\n"
          "\n"
          "Exit status: 0 when a file was replaced, 1 when nothing changed, 2 on a usage\n"
          "error, an invalid expression or filter, or when any file failed.\n";
 }
 
-ParseResult parse_command_line(int argc, char** argv, std::uint32_t flags, std::uint32_t modes) {
+namespace {
+
+// A file name given on the command line names a file from the current folder (a bare name
+// would otherwise be looked up in the settings folder).
+std::string as_path(const std::string& name) { return name.find('/') == std::string::npos ? "./" + name : name; }
+
+}  // namespace
+
+std::optional<std::string> config_file_option(int argc, char** argv) {
+  std::optional<std::string> file;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--") break;
+    if (argument == "--config" && i + 1 < argc) file = as_path(argv[++i]);
+    else if (argument.rfind("--config=", 0) == 0) file = as_path(argument.substr(9));
+  }
+  return file;
+}
+
+namespace {
+
+void set_mode(std::uint32_t& modes, std::uint32_t bit, bool on) { modes = on ? (modes | bit) : (modes & ~bit); }
+
+}  // namespace
+
+ParseResult parse_command_line(int argc, char** argv, const SettingsDefaults& defaults) {
   ParseResult result;
   CliOptions& o = result.options;
-  o.flags = flags;
-  o.modes = modes;
+  o.flags = defaults.flags;
+  o.modes = defaults.modes;
+  if (!defaults.encoding.empty()) o.encoding = defaults.encoding;
+  if (!defaults.include.empty()) o.include = defaults.include;
+  o.exclude = defaults.exclude;
   bool have_search = false;
   optind = 0;  // restart getopt for every parse
   opterr = 0;
@@ -157,6 +208,14 @@ ParseResult parse_command_line(int argc, char** argv, std::uint32_t flags, std::
         else if (value == "never") o.colour = ColourChoice::never;
         else result.error = "--color takes auto, always or never";
         break;
+      case opt_no_regex: set_mode(o.modes, mode_bit::regex, false); break;
+      case opt_no_words: set_mode(o.modes, mode_bit::whole_words, false); break;
+      case opt_no_case: set_mode(o.modes, mode_bit::match_case, false); break;
+      case opt_no_dot_null: set_mode(o.modes, mode_bit::dot_matches_null, false); break;
+      case opt_no_dot_newline: set_mode(o.modes, mode_bit::dot_matches_newline, false); break;
+      case opt_no_literal_replacement: set_mode(o.modes, mode_bit::literal_replacement, false); break;
+      case opt_config: o.config_file = as_path(value); break;
+      case opt_write_config: o.write_config_file = as_path(value); break;
       case 'h': o.help = true; break;
       default:
         result.error = optopt != 0 ? std::string("invalid option -") + static_cast<char>(optopt)
@@ -166,7 +225,7 @@ ParseResult parse_command_line(int argc, char** argv, std::uint32_t flags, std::
     if (!result.error.empty()) return result;
   }
   for (int i = optind; i < argc; ++i) o.folders.push_back(from_utf8(argv[i]));
-  if (o.help) return result;
+  if (o.help || o.write_config_file) return result;
   if (!have_search || o.search.empty()) result.error = "a search text is required (-s TEXT)";
   else if (o.folders.empty()) result.error = "no FOLDER given";
   return result;

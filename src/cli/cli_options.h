@@ -23,6 +23,8 @@ struct CliOptions {
   ColourChoice colour = ColourChoice::automatic;
   std::vector<std::wstring> folders;
   bool help = false;
+  std::optional<std::string> config_file;        // --config: read this settings file instead
+  std::optional<std::string> write_config_file;  // --write-config: write the settings, then stop
 };
 
 struct ParseResult {
@@ -30,9 +32,21 @@ struct ParseResult {
   std::string error;  // a usage error; empty when the line was understood
 };
 
-// Parses argv. flags and modes start from the given words (the settings in effect), and
-// the options change them as the desktop program's controls would.
-ParseResult parse_command_line(int argc, char** argv, std::uint32_t flags, std::uint32_t modes);
+// What the settings file supplies before the options are applied.
+struct SettingsDefaults {
+  std::uint32_t flags = 0;
+  std::uint32_t modes = 0;
+  std::wstring encoding;  // empty: the default encoding
+  std::wstring include;   // empty: "*"
+  std::wstring exclude;
+};
+
+// Parses argv. The words, encoding and filters start from the settings in effect, and the
+// options change them as the desktop program's controls would.
+ParseResult parse_command_line(int argc, char** argv, const SettingsDefaults& defaults);
+
+// Only the settings-file options (--config), read before the settings are loaded.
+std::optional<std::string> config_file_option(int argc, char** argv);
 
 const char* usage_text();
 

@@ -39,7 +39,9 @@ std::string quote(const std::string& text) {
 
 CliRun run_cli(const std::string& arguments, const TempDir& dir) {
   const std::string err_file = (dir / "stderr.out").string();
-  const std::string command = cli_path() + " " + arguments + " 2>" + quote(err_file);
+  // The desktop program's own settings of whoever runs the tests stay out of it.
+  const std::string command = "XDG_CONFIG_HOME=" + quote((dir / "config-home").string()) + " " + cli_path() + " " +
+                              arguments + " 2>" + quote(err_file);
   CliRun run;
   FILE* pipe = popen(command.c_str(), "r");
   char buffer[4096];
@@ -140,7 +142,7 @@ TEST(CliOptions, OptionsSetTheWordsAsTheControlsWould) {
                         "--format", "simple", "--hidden", "--system", "--read-only", "--filename-regex",
                         "--quiet-unchanged", "--line-breaks", "crlf", "-s", "a\\nb", "dir"};
   const cli::ParseResult parsed =
-      cli::parse_command_line(static_cast<int>(std::size(argv)), const_cast<char**>(argv), default_option_flags, 0);
+      cli::parse_command_line(static_cast<int>(std::size(argv)), const_cast<char**>(argv), cli::SettingsDefaults{default_option_flags, 0, L"", L"", L""});
   ASSERT_EQ(parsed.error, "");
   EXPECT_EQ(parsed.options.modes, 0x77u);  // every box but automatic subfolders
   using namespace option_bit;
@@ -148,6 +150,44 @@ TEST(CliOptions, OptionsSetTheWordsAsTheControlsWould) {
                                       match_system | match_read_only | filename_regex | quiet_unchanged |
                                       line_breaks_crlf);
   EXPECT_EQ(parsed.options.search, L"a\\nb");  // taken as typed
+}
+
+TEST(CorvastaCli, SettingsFileSuppliesTheDefaultsAndIsNeverWrittenUnasked) {
+  TempDir dir;
+  write_file(dir / "a.txt", "fooooo");
+  write_file(dir / "b.dat", "fooooo");
+  const std::string folder = quote(dir.path().string());
+  const std::string settings_file = (dir / "saved.xml").string();
+
+  const CliRun wrote = run_cli("--write-config " + quote(settings_file) + " -x -i '*.txt' -E KOI8-R", dir);
+  ASSERT_EQ(wrote.status, 0) << wrote.err;
+  const std::string saved = read_file(settings_file);
+  EXPECT_NE(saved.find("KOI8-R"), std::string::npos);
+  EXPECT_NE(saved.find("*.txt"), std::string::npos);
+
+  // The saved boxes and filters apply: a regular expression over *.txt only.
+  const CliRun run = run_cli("--config " + quote(settings_file) + " -E UTF-8 -s 'fo+' -r x " + folder, dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file(dir / "a.txt"), "x");
+  EXPECT_EQ(read_file(dir / "b.dat"), "fooooo");
+  // ... and an option clears a saved box.
+  const CliRun literal = run_cli("--config " + quote(settings_file) + " --no-regex -E UTF-8 -s 'fo+' " + folder, dir);
+  EXPECT_EQ(literal.status, 1);
+  EXPECT_EQ(read_file(settings_file), saved);
+  EXPECT_FALSE(fs::exists(dir / "config-home/Orlend/Corvasta/config2.xml"));
+}
+
+TEST(CorvastaCli, SettingsFileThatFailsToLoadStopsTheRun) {
+  TempDir dir;
+  write_file(dir / "a.txt", "foo");
+  write_file(dir / "broken.xml", "<?xml version=\"1.0\"?><unclosed>");
+  const CliRun run = run_cli("--config " + quote((dir / "broken.xml").string()) + " -s foo -r x " +
+                                 quote(dir.path().string()),
+                             dir);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_FALSE(run.err.empty());
+  EXPECT_EQ(read_file(dir / "a.txt"), "foo");
+  EXPECT_EQ(read_file(dir / "broken.xml"), "<?xml version=\"1.0\"?><unclosed>");
 }
 
 TEST(InterruptContext, CtrlCCancelsOnlyWhileBusy) {
