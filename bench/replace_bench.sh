@@ -116,6 +116,7 @@ META=$WORK/meta
 LOGS=$WORK/logs
 export TMPDIR=$WORK/tmp
 rm -rf "$RUN_DIR" "$META" "$LOGS" "$TMPDIR"
+printf 'corpus\texpression\ttool\trun\tseconds\tpeak_kb\n' >"$WORK/raw.tsv"
 mkdir -p "$CORPORA_DIR" "$RUN_DIR" "$META" "$LOGS" "$TMPDIR"
 
 # --- corpora -------------------------------------------------------------------------------
@@ -269,6 +270,7 @@ for c in "${corpora[@]}"; do
         CMD_ARGS=(); command_for cat "$e" "$c"
         read -r secs _ _ < <(timed "$copy" "$LOGS/cat.log")
         cat_times+=("$secs")
+        printf '%s\t%s\tcat\t%s\t%s\t-\n' "$c" "$e" "$rep" "$secs" >>"$WORK/raw.tsv"
         stat_list "$copy" "$META/$c-$e.unmatched" >"$META/before"
         command_for "$tool" "$e" "$c"
         echo "--- run $rep" >>"$log"
@@ -279,6 +281,7 @@ for c in "${corpora[@]}"; do
           break
         fi
         times+=("$secs")
+        printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$c" "$e" "$tool" "$rep" "$secs" "$kb" >>"$WORK/raw.tsv"
         [ "${kb:-0}" -gt "$peak" ] && peak=$kb
         stat_list "$copy" "$META/$c-$e.unmatched" >"$META/after"
         cmp -s "$META/before" "$META/after" || untouched=no
