@@ -173,7 +173,8 @@ command_for() {
       CMD='find "$1" -type f -print0 | xargs -0 -r cat >/dev/null'
       CMD_ARGS=() ;;
     corvasta)
-      CMD='exec "$2" -R --quiet-unchanged "${@:3}" "$1"'
+      # -c: match case, as sed and perl do.
+      CMD='exec "$2" -R -c --quiet-unchanged "${@:3}" "$1"'
       if [ "$expr" = lit ]; then CMD_ARGS=("$CORVASTA" -s fooBar42 -r bazQux7)
       else CMD_ARGS=("$CORVASTA" -x -s 'foo(\w+)42' -r '${1}X'); fi ;;
     sed)

@@ -1,6 +1,7 @@
 #include "engine/replace_command.h"
 
 #include <errno.h>
+#include <unistd.h>
 
 #include <boost/regex.hpp>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include "config/app_settings.h"
 #include "engine/file_swap.h"
 #include "engine/log_report.h"
+#include "engine/temporary_files.h"
 #include "engine/text_file_writer.h"
 #include "files/exceptions.h"
 #include "files/file_attributes.h"
@@ -19,8 +21,8 @@ namespace corvasta {
 namespace {
 namespace rc = boost::regex_constants;
 
-using TextIterator = mapfile_iterator<wchar_t>;
-using MatchIterator = boost::regex_iterator<TextIterator, wchar_t, Regex::traits_type>;
+std::int64_t position_of(const mapfile_iterator<wchar_t>& it, const wchar_t*) { return it.position(); }
+std::int64_t position_of(const wchar_t* it, const wchar_t* base) { return it - base; }
 
 // Lets the regular-expression library format a replacement straight into the writer.
 class WriterOutput {
@@ -54,11 +56,49 @@ void copy_text(wide_mapfile& text, std::int64_t from, std::int64_t to, TextFileW
   }
 }
 
-// The temporary file of the file in progress: deleted unless it was swapped in.
+// Writes the text with every match replaced into the writer; returns the number of matches.
+// Before the first match nothing is written: a file without one is never copied.
+template <typename It>
+std::uint64_t write_replaced(It begin, It end, const wchar_t* base, const SearchSpec& spec,
+                             const SearchExpression& expression, wide_mapfile& text, TextFileWriter& writer) {
+  using MatchIterator = boost::regex_iterator<It, wchar_t, Regex::traits_type>;
+  const bool literal = (spec.format_flags & rc::format_literal) != 0;
+  std::uint64_t count = 0;
+  std::int64_t written_to = 0;
+  for (MatchIterator it(begin, end, expression.regex(), spec.match_flags), last; it != last; ++it) {
+    const auto& match = *it;
+    copy_text(text, written_to, position_of(match[0].first, base), writer);
+    if (literal)
+      writer.Put(spec.replacement.data(), spec.replacement.size());
+    else
+      match.format(WriterOutput(writer), spec.replacement, spec.format_flags, expression.regex());
+    written_to = position_of(match[0].second, base);
+    ++count;
+  }
+  if (count > 0) copy_text(text, written_to, position_of(end, base), writer);
+  return count;
+}
+
+// A text that one view holds whole is searched through plain pointers, which the
+// expression engine walks faster than the mapped-file iterator.
+std::uint64_t write_replaced(text_loader& loader, const SearchSpec& spec, const SearchExpression& expression,
+                             TextFileWriter& writer) {
+  wide_mapfile& text = loader.m_mapDst;
+  const std::int64_t length = loader.decoded_length;
+  if (length > 0 && text.view_begin() == 0 && text.view_end() >= length && text.view_data() != nullptr) {
+    const wchar_t* base = text.view_data();
+    if (!ContainsText(base, static_cast<std::size_t>(length), expression.required_text())) return 0;
+    return write_replaced(base, base + length, base, spec, expression, text, writer);
+  }
+  return write_replaced(loader.begin(), loader.end(), nullptr, spec, expression, text, writer);
+}
+
+// The temporary file of the file in progress: deleted if the file fails.
 struct TempGuard {
-  std::wstring path;
+  TemporaryFiles& temps;
+  bool armed = true;
   ~TempGuard() {
-    if (!path.empty()) delete_file(path);
+    if (armed) temps.discard();
   }
 };
 
@@ -88,41 +128,28 @@ struct FileResult {
 };
 
 FileResult replace_in_file(FileEntry& entry, const SearchSpec& spec, const SearchExpression& expression,
-                           text_loader& loader, TextFileWriter& writer) {
+                           text_loader& loader, TextFileWriter& writer, TemporaryFiles& temps) {
   LogSink& log = the_log();
   loader.load(entry.path);
   entry.target = resolve_target(entry.path);
 
-  TempFile temp = create_temp_file(folder_of(entry.target), entry.target);
+  const TempFile& temp = temps.get(folder_of(entry.target), entry.target);
   if (temp.fd < 0) {
     log.Write(system_message(temp.error), log_error, true);
     return {0, true};
   }
-  TempGuard guard{temp.path};
-  writer.Attach(temp.fd, temp.path);
+  TempGuard guard{temps};
+  const int writer_fd = ::dup(temp.fd);
+  if (writer_fd < 0) throw file_error(temp.path, errno);
+  writer.Attach(writer_fd, temp.path);
 
-  std::uint64_t count = 0;
-  std::int64_t written_to = 0;
-  const bool literal = (spec.format_flags & rc::format_literal) != 0;
-  for (MatchIterator it(loader.begin(), loader.end(), expression.regex(), spec.match_flags), end; it != end; ++it) {
-    const auto& match = *it;
-    const std::int64_t match_start = match[0].first.position();
-    copy_text(loader.m_mapDst, written_to, match_start, writer);
-    if (literal)
-      writer.Put(spec.replacement.data(), spec.replacement.size());
-    else
-      match.format(WriterOutput(writer), spec.replacement, spec.format_flags, expression.regex());
-    written_to = match[0].second.position();
-    ++count;
-  }
-  if (count > 0) copy_text(loader.m_mapDst, written_to, loader.decoded_length, writer);
+  const std::uint64_t count = write_replaced(loader, spec, expression, writer);
   loader.m_mapDst.close();
   // A file that will replace the original must be complete on the disk first.
   writer.Close(count > 0);
 
   if (count == 0) {
-    guard.path.clear();
-    if (const int error = delete_file(temp.path)) throw file_error(temp.path, error);
+    guard.armed = false;  // empty again, for the next file of the folder
     if ((settings().flags & option_bit::quiet_unchanged) == 0)
       log.Write(entry.path + L": 0 replacements made", log_normal, true);
     return {0, false};
@@ -139,8 +166,8 @@ FileResult replace_in_file(FileEntry& entry, const SearchSpec& spec, const Searc
     entry.backup.clear();
     throw file_error(temp.path, error);
   }
-  guard.path.clear();
-  hide_file(entry.backup);
+  guard.armed = false;
+  temps.consumed();
   log.Write(entry.path + L": " + std::to_wstring(count) + L" replacements made", log_normal, true);
   return {count, false};
 }
@@ -173,12 +200,15 @@ bool ReplaceCommand::Execute(CommandContext& context) {
       SearchExpression expression;
       expression.Build(spec_.pattern, spec_.whole_words, spec_.syntax_options);  // regex_error propagates
       TextFileWriter writer(spec_.encoding);  // one writer serves every file, like the loader
+      std::vector<std::wstring> new_backups;
+      TemporaryFiles temps;
       for (std::size_t i = 0; i < files_.size() && !context.CheckCancel(); ++i) {
         FileEntry& entry = files_[i];
         try {
-          const FileResult file = replace_in_file(entry, spec_, expression, loader, writer);
+          const FileResult file = replace_in_file(entry, spec_, expression, loader, writer, temps);
           if (file.stop) break;
           if (file.changes > 0) {
+            new_backups.push_back(entry.backup);
             result = true;
             ++modified;
             changes += file.changes;
@@ -192,6 +222,10 @@ bool ReplaceCommand::Execute(CommandContext& context) {
           log.Write(from_utf8(error.what()), log_error, true);
         }
       }
+      std::wstring undeletable;
+      if (const int error = temps.finish(undeletable)) log.Write(file_error(undeletable, error).message(), log_error, true);
+      // Backups are hidden together: each folder's list of hidden names is written once.
+      hide_files(new_backups);
     }
     run.hide_progress();
     if (context.CheckCancel()) log.Write(L"\nCommand interrupted!", log_warning, true);
@@ -213,13 +247,14 @@ void ReplaceCommand::Undo(CommandContext& context) {
   WriteCommandHeader(log, spec_);
   context.SetBusy(true);
   std::uint32_t restored = 0;
+  std::vector<std::wstring> restored_backups;
   for (FileEntry& entry : files_) {
     if (context.CheckCancel()) break;
     if (entry.backup.empty()) continue;
     const std::wstring& target = entry.target.empty() ? entry.path : entry.target;
     // One rename puts the old version back and discards the current content.
     if (rename_file(entry.backup, target) == 0) {
-      unhide_file(entry.backup);
+      restored_backups.push_back(entry.backup);
       log.Write(entry.path + L": restored", log_normal, true);
       ++restored;
     } else {
@@ -227,6 +262,7 @@ void ReplaceCommand::Undo(CommandContext& context) {
     }
     entry.backup.clear();
   }
+  unhide_files(restored_backups);
   if (context.CheckCancel()) log.Write(L"Undo interrupted", log_warning, true);
   log.Write(L"Total files restored: " + std::to_wstring(restored), log_normal, true);
   context.SetBusy(false);
@@ -236,6 +272,7 @@ void ReplaceCommand::Undo(CommandContext& context) {
 
 std::uint32_t ReplaceCommand::DeleteBackups(CommandContext& context, bool log_each) {
   std::uint32_t deleted = 0;
+  std::vector<std::wstring> deleted_backups;
   for (FileEntry& entry : files_) {
     if (context.CheckCancel()) break;
     if (entry.backup.empty()) continue;
@@ -243,12 +280,13 @@ std::uint32_t ReplaceCommand::DeleteBackups(CommandContext& context, bool log_ea
     if (const int error = delete_file(entry.backup)) {
       if (log_each) the_log().Write(system_message(error), log_error, true);
     } else {
-      unhide_file(entry.backup);
+      deleted_backups.push_back(entry.backup);
       if (log_each) the_log().Write(L"Deleted", log_normal, true);
       ++deleted;
     }
     entry.backup.clear();
   }
+  unhide_files(deleted_backups);
   return deleted;
 }
 

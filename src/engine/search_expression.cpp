@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdio>
+#include <cwchar>
+#include <cwctype>
+#include <string_view>
 
 #include "config/app_settings.h"
 
@@ -100,10 +103,40 @@ std::wstring WholeWordsText(const std::wstring& text, bool literal) {
   return out;
 }
 
+std::wstring RequiredText(const std::wstring& text, SyntaxOptions options) {
+  if (options & rc::icase) return {};
+  if (options & rc::literal) return text;
+  // Only the Perl syntax, read literally: no syntax group bits, no free spacing, no
+  // newline alternatives, and no "|" anywhere (an alternative need not hold the prefix).
+  const SyntaxOptions unsafe = SyntaxOptions{rc::basic} | SyntaxOptions{boost::regbase::no_perl_ex} |
+                               SyntaxOptions{rc::mod_x} | SyntaxOptions{boost::regbase::newline_alt};
+  if ((options & unsafe) != 0 || text.find_first_of(L"|\n") != std::wstring::npos) return {};
+  std::size_t run = 0;
+  while (run < text.size() && text[run] < 0x80 && (std::iswalnum(text[run]) || text[run] == L'_')) ++run;
+  // A quantifier after the run applies to its last character only.
+  if (run < text.size() && run > 0 && std::wstring_view(L"*+?{").find(text[run]) != std::wstring_view::npos) --run;
+  return text.substr(0, run);
+}
+
+bool ContainsText(const wchar_t* text, std::size_t length, const std::wstring& needle) {
+  if (needle.empty()) return true;
+  const std::size_t n = needle.size();
+  const wchar_t first = needle[0];
+  const wchar_t* end = text + length;
+  for (const wchar_t* p = text; static_cast<std::size_t>(end - p) >= n;) {
+    p = std::wmemchr(p, first, static_cast<std::size_t>(end - p) - n + 1);
+    if (p == nullptr) return false;
+    if (std::wmemcmp(p, needle.data(), n) == 0) return true;
+    ++p;
+  }
+  return false;
+}
+
 void SearchExpression::Build(const std::wstring& text, bool whole_words, SyntaxOptions options) {
   text_ = text;
   whole_words_ = whole_words;
   if (text.empty()) return;
+  required_text_ = RequiredText(text, options);
   if (!whole_words) {
     compiled_text_ = text;
   } else if (options & rc::literal) {

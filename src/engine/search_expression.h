@@ -39,13 +39,25 @@ class SearchExpression {
   // The expression text handed to the library by the last Build.
   const std::wstring& compiled_text() const { return compiled_text_; }
   const Regex& regex() const { return regex_; }
+  // Text that every match contains, so a text without it has no match (empty when the
+  // expression promises none). Lets a search skip the expression engine for most files.
+  const std::wstring& required_text() const { return required_text_; }
 
  private:
   std::wstring text_;
   bool whole_words_ = false;
   std::wstring compiled_text_;
+  std::wstring required_text_;
   Regex regex_;
 };
+
+// The text every match of a search text must contain, as far as it can be told safely:
+// all of a case-sensitive literal search, or the plain letters and digits that open a
+// case-sensitive Perl expression without alternatives. Empty otherwise.
+std::wstring RequiredText(const std::wstring& text, SyntaxOptions options);
+
+// Whether text holds needle (an empty needle is always held).
+bool ContainsText(const wchar_t* text, std::size_t length, const std::wstring& needle);
 
 // The expression text for a whole-words search (exposed for tests and the Test pane).
 std::wstring WholeWordsText(const std::wstring& text, bool literal);

@@ -191,28 +191,52 @@ std::optional<std::chrono::system_clock::time_point> file_creation_time(const st
   return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
 }
 
-bool hide_file(const std::wstring& path) {
-  const split_path parts = split(to_utf8(path));
-  const std::string& name = parts.name;
-  if (name.empty() || name == "." || name == ".." || name.find('\n') != std::string::npos) return false;
-  if (name.front() == '.') return true;  // hidden by its name already
-  fd_holder folder(open_folder(parts.folder));
+namespace {
+
+// The paths' names grouped by folder, folders in the order they first appear.
+std::vector<std::pair<std::string, std::vector<std::string>>> names_by_folder(const std::vector<std::wstring>& paths) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+  for (const std::wstring& path : paths) {
+    split_path parts = split(to_utf8(path));
+    auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == parts.folder; });
+    if (group == groups.end()) group = groups.insert(groups.end(), {parts.folder, {}});
+    group->second.push_back(std::move(parts.name));
+  }
+  return groups;
+}
+
+bool hide_names(const std::string& folder_path, const std::vector<std::string>& names) {
+  bool ok = true;
+  std::vector<std::string> to_list;
+  for (const std::string& name : names) {
+    if (name.empty() || name == "." || name == ".." || name.find('\n') != std::string::npos)
+      ok = false;  // cannot be listed: the file merely stays visible
+    else if (name.front() != '.')  // a dot name is hidden already
+      to_list.push_back(name);
+  }
+  if (to_list.empty()) return ok;
+  fd_holder folder(open_folder(folder_path));
   if (folder.get() < 0) return false;
   hidden_list list;
   if (!read_hidden_list(folder.get(), list)) return false;
-  if (names_of(list.content).count(name) != 0) return true;
+  std::set<std::string> listed = names_of(list.content);
   std::string content = list.content;
-  if (!content.empty() && content.back() != '\n') content += '\n';
-  content += name;
-  content += '\n';
-  return replace_hidden_list(folder.get(), list, content);
+  for (const std::string& name : to_list) {
+    if (!listed.insert(name).second) continue;
+    if (!content.empty() && content.back() != '\n') content += '\n';
+    content += name;
+    content += '\n';
+  }
+  if (content == list.content) return ok;
+  return replace_hidden_list(folder.get(), list, content) && ok;
 }
 
-bool unhide_file(const std::wstring& path) {
-  const split_path parts = split(to_utf8(path));
-  const std::string& name = parts.name;
-  if (name.empty() || name.find('\n') != std::string::npos) return true;  // never listed
-  fd_holder folder(open_folder(parts.folder));
+bool unhide_names(const std::string& folder_path, const std::vector<std::string>& names) {
+  std::set<std::string> wanted;
+  for (const std::string& name : names)
+    if (!name.empty() && name.find('\n') == std::string::npos) wanted.insert(name);  // others were never listed
+  if (wanted.empty()) return true;
+  fd_holder folder(open_folder(folder_path));
   if (folder.get() < 0) return false;
   hidden_list list;
   if (!read_hidden_list(folder.get(), list)) return false;
@@ -223,7 +247,7 @@ bool unhide_file(const std::wstring& path) {
   bool names_left = false;
   bool first = true;
   for (std::string_view line : split_lines(list.content)) {
-    if (line_name(line) == name) {
+    if (wanted.count(std::string(line_name(line))) != 0) {
       removed = true;
       continue;
     }
@@ -236,6 +260,24 @@ bool unhide_file(const std::wstring& path) {
   if (!names_left) return ::unlinkat(folder.get(), hidden_list_name, 0) == 0 || errno == ENOENT;
   return replace_hidden_list(folder.get(), list, content);
 }
+
+}  // namespace
+
+bool hide_files(const std::vector<std::wstring>& paths) {
+  bool ok = true;
+  for (const auto& [folder, names] : names_by_folder(paths)) ok = hide_names(folder, names) && ok;
+  return ok;
+}
+
+bool unhide_files(const std::vector<std::wstring>& paths) {
+  bool ok = true;
+  for (const auto& [folder, names] : names_by_folder(paths)) ok = unhide_names(folder, names) && ok;
+  return ok;
+}
+
+bool hide_file(const std::wstring& path) { return hide_files({path}); }
+
+bool unhide_file(const std::wstring& path) { return unhide_files({path}); }
 
 folder_listing::folder_listing(const std::wstring& folder) {
   fd_holder fd(open_folder(to_utf8(folder)));

@@ -45,10 +45,16 @@ std::optional<std::chrono::system_clock::time_point> file_creation_time(const st
 // caller carries on, the file merely stays visible.
 bool hide_file(const std::wstring& path);
 
+// The same for many files at once: each folder's .hidden is rewritten once (a run that
+// made many backups in one folder pays for one list, not one per backup). False when any
+// could not be listed.
+bool hide_files(const std::vector<std::wstring>& paths);
+
 // Takes the file's name out of its folder's .hidden. A .hidden left without any name is
 // deleted: the names it held were all taken out by the program. False when the .hidden
 // file cannot be read, replaced or deleted.
 bool unhide_file(const std::wstring& path);
+bool unhide_files(const std::vector<std::wstring>& paths);
 
 // The entries of one folder, sorted by name in byte order (so walks are repeatable),
 // without "." and "..". Holds the folder open and its .hidden names while it lives;

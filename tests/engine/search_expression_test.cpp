@@ -189,3 +189,45 @@ TEST(SearchExpression, PosixBasicHasNoIntervals) {
 
 }  // namespace
 }  // namespace corvasta
+
+namespace corvasta {
+namespace {
+
+TEST(RequiredText, OnlyWhatEveryMatchMustHold) {
+  const SyntaxOptions perl = MakeSyntaxOptions(true, true, default_option_flags);
+  const SyntaxOptions literal = MakeSyntaxOptions(false, true);
+  struct Row {
+    const wchar_t* text;
+    SyntaxOptions options;
+    const wchar_t* required;
+  } rows[] = {
+      {L"a.b(", literal, L"a.b("},
+      {L"fooBar42", MakeSyntaxOptions(false, false), L""},  // ignoring case
+      {L"foo(\\w+)42", perl, L"foo"},
+      {L"ab*c", perl, L"a"},
+      {L"ab+", perl, L"a"},
+      {L"a{2}", perl, L""},
+      {L"foo|bar", perl, L""},
+      {L"foo\\|bar", perl, L""},
+      {L"^foo", perl, L""},
+      {L"foo\nbar", perl, L""},
+      {L"foo bar", perl, L"foo"},
+      {L"foo_1\\d", perl, L"foo_1"},
+      {L"foo", MakeSyntaxOptions(true, true, option_bit::syntax_basic), L""},
+      {L"foo", MakeSyntaxOptions(true, true, option_bit::ignore_whitespace), L""},
+      {L"foo", MakeSyntaxOptions(true, false, default_option_flags), L""},
+  };
+  for (const Row& row : rows) EXPECT_EQ(RequiredText(row.text, row.options), row.required) << static_cast<int>(row.text[0]);
+}
+
+TEST(ContainsText, FindsAnywhereIncludingTheEnds) {
+  const std::wstring text = L"xxfoofoxfoo";
+  EXPECT_TRUE(ContainsText(text.data(), text.size(), L"foo"));
+  EXPECT_TRUE(ContainsText(text.data(), 5, L"foo"));
+  EXPECT_FALSE(ContainsText(text.data(), 4, L"foo"));
+  EXPECT_FALSE(ContainsText(text.data(), text.size(), L"fooo"));
+  EXPECT_TRUE(ContainsText(text.data(), 0, L""));
+}
+
+}  // namespace
+}  // namespace corvasta

@@ -1,0 +1,51 @@
+#include "engine/temporary_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "files/utf8_text.h"
+
+namespace corvasta {
+
+TemporaryFiles::~TemporaryFiles() { discard(); }
+
+const TempFile& TemporaryFiles::get(const std::wstring& folder, const std::wstring& like_path) {
+  if (current_.fd >= 0 && folder == folder_) {
+    // Left empty by a file without matches; it takes on the next file's permissions.
+    struct stat original {};
+    if (::ftruncate(current_.fd, 0) == 0 && ::lseek(current_.fd, 0, SEEK_SET) == 0 &&
+        ::stat(to_utf8(like_path).c_str(), &original) == 0) {
+      if (::fchown(current_.fd, original.st_uid, original.st_gid) != 0) {
+        [[maybe_unused]] int ignored = ::fchown(current_.fd, static_cast<uid_t>(-1), original.st_gid);
+      }
+      if (::fchmod(current_.fd, (original.st_mode & 0777) | S_IWUSR) == 0) return current_;
+    }
+  }
+  discard();
+  folder_ = folder;
+  current_ = create_temp_file(folder, like_path);
+  return current_;
+}
+
+void TemporaryFiles::consumed() {
+  if (current_.fd >= 0) ::close(current_.fd);
+  current_ = TempFile{};
+}
+
+void TemporaryFiles::discard() {
+  std::wstring ignored;
+  finish(ignored);
+}
+
+int TemporaryFiles::finish(std::wstring& failed_path) {
+  int error = 0;
+  if (current_.fd >= 0) {
+    ::close(current_.fd);
+    error = delete_file(current_.path);
+    if (error != 0) failed_path = current_.path;
+  }
+  current_ = TempFile{};
+  return error;
+}
+
+}  // namespace corvasta
