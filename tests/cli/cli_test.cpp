@@ -37,11 +37,11 @@ std::string quote(const std::string& text) {
   return out + "'";
 }
 
-CliRun run_cli(const std::string& arguments, const TempDir& dir) {
+CliRun run_cli(const std::string& arguments, const TempDir& dir, const std::string& environment = "") {
   const std::string err_file = (dir / "stderr.out").string();
   // The desktop program's own settings of whoever runs the tests stay out of it.
-  const std::string command = "XDG_CONFIG_HOME=" + quote((dir / "config-home").string()) + " " + cli_path() + " " +
-                              arguments + " 2>" + quote(err_file);
+  const std::string command = environment + " XDG_CONFIG_HOME=" + quote((dir / "config-home").string()) + " " +
+                              cli_path() + " " + arguments + " 2>" + quote(err_file);
   CliRun run;
   FILE* pipe = popen(command.c_str(), "r");
   char buffer[4096];
@@ -135,6 +135,17 @@ TEST(CorvastaCli, QuietUnchangedColoursAndEncoding) {
   EXPECT_EQ(failed.status, 2);
   EXPECT_NE(failed.out.find("\x1b[38;2;255;0;0mCharacter conversion: Unmappable input sequence.\x1b[0m\n"),
             std::string::npos);
+}
+
+// Under the plain C locale letters beyond ASCII would be neither word characters nor
+// foldable; the program falls back to C.UTF-8.
+TEST(CorvastaCli, UnicodeLettersEvenUnderThePlainCLocale) {
+  TempDir dir;
+  write_file(dir / "greek.txt", "\xce\x91\xce\x9b\xce\xa6\xce\x91 \xd0\x9c\xd0\x98\xd0\xa0");  // ΑΛΦΑ МИР
+  const CliRun run = run_cli("-x -s '\xce\xb1\xce\xbb\xcf\x86\xce\xb1 (\\w+)' -r '$1' " + quote(dir.path().string()), dir,
+                             "LC_ALL=C LANG=C");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file(dir / "greek.txt"), "\xd0\x9c\xd0\x98\xd0\xa0");
 }
 
 TEST(CliOptions, OptionsSetTheWordsAsTheControlsWould) {
