@@ -215,6 +215,15 @@ TEST(XMLDocumentFile, BackslashesInThePathAreSlashes) {
   EXPECT_EQ(read_file(dir / "sub" / "c.xml"), kHead + "<a/>\n");
 }
 
+// A file name that is not UTF-8 reaches the program as U+DC80 to U+DCFF per byte.
+TEST(XMLDocumentFile, PathBytesThatAreNotUtf8SurviveTheTrip) {
+  TempDir dir;
+  XMLDocument document;
+  document.add_element(nullptr, L"a");
+  document.save(dir.wide() + L"/caf\xDCE9.xml");
+  EXPECT_EQ(read_file(dir / "caf\xE9.xml"), kHead + "<a/>\n");
+}
+
 // Strings the program stores must come back: a NUL would end the file early when read.
 TEST(XMLDocumentFile, TextThatCannotBeWrittenBecomesReplacementCharacter) {
   TempDir dir;
