@@ -16,7 +16,7 @@
 #include "engine/undo_store.h"
 #include "files/encodings.h"
 #include "files/file_set.h"
-#include "files/utf8_text.h"
+#include "config/utf8_text.h"
 
 namespace corvasta::cli {
 namespace {

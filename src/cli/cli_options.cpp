@@ -7,7 +7,7 @@
 
 #include "config/app_settings.h"
 #include "files/encodings.h"
-#include "files/utf8_text.h"
+#include "config/utf8_text.h"
 
 namespace corvasta::cli {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "files/utf8_text.h"
+#include "config/utf8_text.h"
 
 namespace corvasta::cli {
 namespace {

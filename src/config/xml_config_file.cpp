@@ -1,5 +1,7 @@
 #include "config/xml_config_file.h"
 
+#include "config/utf8_text.h"
+
 #include "config/xml_exceptions.h"
 #include "config/xml_utf8.h"
 
@@ -79,33 +81,6 @@ bool make_folders(const std::string& folder) {
   return true;
 }
 
-// Length of the valid UTF-8 sequence at the start of bytes and its code point; 0 when the
-// first byte does not start one.
-std::size_t decode_one(std::string_view bytes, std::uint32_t& cp) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length;
-  std::uint32_t min;
-  if (lead < 0x80) {
-    cp = lead;
-    return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, min = 0x80, cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, min = 0x800, cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, min = 0x10000, cp = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (bytes.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(i) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return length;
-}
 
 std::string unique_suffix() {
   static std::atomic<unsigned> counter{0};
@@ -135,21 +110,7 @@ void sync_folder_of(const std::string& path) {
 
 }  // namespace
 
-std::wstring path_from_native(std::string_view bytes) {
-  std::wstring out;
-  out.reserve(bytes.size());
-  while (!bytes.empty()) {
-    std::uint32_t cp = 0;
-    std::size_t length = decode_one(bytes, cp);
-    if (length == 0) {
-      cp = 0xDC00 + static_cast<unsigned char>(bytes.front());
-      length = 1;
-    }
-    out.push_back(static_cast<wchar_t>(cp));
-    bytes.remove_prefix(length);
-  }
-  return out;
-}
+std::wstring path_from_native(std::string_view bytes) { return corvasta::from_utf8(bytes); }
 
 std::wstring resolve_config_path(std::wstring_view file_name, std::wstring_view vendor,
                                  std::wstring_view application) {

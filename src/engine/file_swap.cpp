@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "files/file_attributes.h"
-#include "files/utf8_text.h"
+#include "config/utf8_text.h"
 
 namespace corvasta {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "config/app_settings.h"
 #include "engine/search_expression.h"
-#include "files/utf8_text.h"
+#include "config/utf8_text.h"
 
 namespace corvasta {
 

@@ -15,7 +15,7 @@
 #include "files/exceptions.h"
 #include "files/file_attributes.h"
 #include "files/text_loader.h"
-#include "files/utf8_text.h"
+#include "config/utf8_text.h"
 
 namespace corvasta {
 namespace {

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "files/utf8_text.h"
+#include "config/utf8_text.h"
 
 namespace corvasta {
 

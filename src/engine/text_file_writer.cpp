@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "files/exceptions.h"
-#include "files/utf8_text.h"
+#include "config/utf8_text.h"
 
 namespace corvasta {
 

@@ -8,7 +8,7 @@
 
 #include <unicode/ucnv_err.h>
 
-#include "files/utf8_text.h"
+#include "config/utf8_text.h"
 
 namespace corvasta::converter {
 namespace {

@@ -7,7 +7,7 @@
 #include <cwctype>
 #include <map>
 
-#include "files/utf8_text.h"
+#include "config/utf8_text.h"
 
 namespace corvasta {
 

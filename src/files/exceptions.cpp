@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "files/utf8_text.h"
+#include "config/utf8_text.h"
 
 namespace corvasta {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "files/utf8_text.h"
+#include "config/utf8_text.h"
 
 namespace corvasta {
 namespace {

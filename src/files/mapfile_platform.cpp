@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "files/utf8_text.h"
+#include "config/utf8_text.h"
 
 namespace corvasta::mapfile_platform {
 namespace {

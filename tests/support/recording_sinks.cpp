@@ -1,6 +1,6 @@
 #include "support/recording_sinks.h"
 
-#include "files/utf8_text.h"
+#include "config/utf8_text.h"
 
 namespace corvasta::test {
 

@@ -1,6 +1,6 @@
 #include "support/temp_dir.h"
 
-#include "files/utf8_text.h"
+#include "config/utf8_text.h"
 
 #include <stdlib.h>
 

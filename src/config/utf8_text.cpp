@@ -1,4 +1,4 @@
-#include "files/utf8_text.h"
+#include "config/utf8_text.h"
 
 #include <cstdint>
 
@@ -9,8 +9,9 @@ constexpr std::uint32_t escaped_byte_base = 0xDC00;
 
 bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// Length of the valid UTF-8 sequence at bytes[i], or 0 when it is not valid.
-std::size_t valid_sequence(std::string_view bytes, std::size_t i, std::uint32_t& code_point) {
+}  // namespace
+
+std::size_t utf8_sequence_at(std::string_view bytes, std::size_t i, std::uint32_t& code_point) {
   const auto c = static_cast<unsigned char>(bytes[i]);
   std::size_t length;
   std::uint32_t min;
@@ -54,14 +55,13 @@ void append_utf8(std::string& out, std::uint32_t cp) {
   }
 }
 
-}  // namespace
 
 std::wstring from_utf8(std::string_view bytes) {
   std::wstring out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
     std::uint32_t code_point = 0;
-    const std::size_t length = valid_sequence(bytes, i, code_point);
+    const std::size_t length = utf8_sequence_at(bytes, i, code_point);
     if (length == 0) {
       out.push_back(static_cast<wchar_t>(escaped_byte_base + static_cast<unsigned char>(bytes[i])));
       ++i;
