@@ -18,7 +18,7 @@
 #include "engine/search_expression.h"
 #include "files/codec.h"
 #include "files/text_loader.h"
-#include "files/utf8_text.h"
+#include "config/utf8_text.h"
 
 namespace {
 
