@@ -95,7 +95,8 @@ int run_cli(int argc, char** argv) {
   set_program_locale();
   AppSettings& record = settings();
   // The desktop program's settings come first; the options override them for this run.
-  const auto config_file = config_file_option(argc, argv);
+  // A first reading of the line finds the settings file to load.
+  const auto config_file = parse_command_line(argc, argv, SettingsDefaults{}).options.config_file;
   const std::wstring config_name = config_file ? from_utf8(*config_file) : default_config_file_name;
   if (!load_settings(record, config_name)) {
     std::fprintf(stderr, "%s\n", record.error_text.c_str());

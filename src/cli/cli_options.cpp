@@ -132,16 +132,6 @@ std::string as_path(const std::string& name) { return name.find('/') == std::str
 
 }  // namespace
 
-std::optional<std::string> config_file_option(int argc, char** argv) {
-  std::optional<std::string> file;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument == "--") break;
-    if (argument == "--config" && i + 1 < argc) file = as_path(argv[++i]);
-    else if (argument.rfind("--config=", 0) == 0) file = as_path(argument.substr(9));
-  }
-  return file;
-}
 
 namespace {
 
@@ -161,7 +151,7 @@ ParseResult parse_command_line(int argc, char** argv, const SettingsDefaults& de
   optind = 0;  // restart getopt for every parse
   opterr = 0;
   int c;
-  while ((c = getopt_long(argc, argv, "s:r:xwcli:e:RE:h", long_options, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, ":s:r:xwcli:e:RE:h", long_options, nullptr)) != -1) {
     const std::string value = optarg != nullptr ? optarg : "";
     switch (c) {
       case 's': o.search = from_utf8(value), have_search = true; break;
@@ -217,10 +207,8 @@ ParseResult parse_command_line(int argc, char** argv, const SettingsDefaults& de
       case opt_config: o.config_file = as_path(value); break;
       case opt_write_config: o.write_config_file = as_path(value); break;
       case 'h': o.help = true; break;
-      default:
-        result.error = optopt != 0 ? std::string("invalid option -") + static_cast<char>(optopt)
-                                   : std::string("invalid option ") + argv[optind - 1];
-        break;
+      case ':': result.error = std::string("option needs a value: ") + argv[optind - 1]; break;
+      default: result.error = std::string("unknown option: ") + argv[optind - 1]; break;
     }
     if (!result.error.empty()) return result;
   }

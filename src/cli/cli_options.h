@@ -45,8 +45,6 @@ struct SettingsDefaults {
 // options change them as the desktop program's controls would.
 ParseResult parse_command_line(int argc, char** argv, const SettingsDefaults& defaults);
 
-// Only the settings-file options (--config), read before the settings are loaded.
-std::optional<std::string> config_file_option(int argc, char** argv);
 
 const char* usage_text();
 

@@ -9,11 +9,9 @@ namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
-extern "C" void on_interrupt(int) {
-  g_interrupted = 1;
-  // A second Ctrl+C ends the program at once (no file is ever left half replaced).
-  std::signal(SIGINT, SIG_DFL);
-}
+// Every Ctrl+C only asks for the cancel: the run always stops between two files, never
+// in the middle of one.
+extern "C" void on_interrupt(int) { g_interrupted = 1; }
 
 const char* colour_start(int colour) {
   switch (colour) {
@@ -51,6 +49,7 @@ void ConsoleLog::ScrollToEnd() { std::fflush(out_); }
 InterruptContext::InterruptContext() {
   struct sigaction action {};
   action.sa_handler = on_interrupt;
+  action.sa_flags = SA_RESTART;  // a write of the report interrupted by Ctrl+C goes on
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, &previous_);
   publish_command_context(this);

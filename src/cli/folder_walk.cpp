@@ -27,6 +27,15 @@ class Walker {
     if (!seen_.insert({info.st_dev, info.st_ino}).second) return;
     folders.push_back(folder);
     if (!recursive) return;
+    // The listing is closed before going down, so deep trees do not pile up open folders.
+    for (const std::wstring& subfolder : subfolders_of(folder)) add(subfolder, true);
+  }
+
+  std::vector<std::wstring> folders;
+
+ private:
+  std::vector<std::wstring> subfolders_of(const std::wstring& folder) const {
+    std::vector<std::wstring> subfolders;
     folder_listing listing(folder);
     const std::wstring prefix = folder.ends_with(L'/') ? folder : folder + L"/";
     for (std::size_t i = 0; i < listing.size(); ++i) {
@@ -34,13 +43,11 @@ class Walker {
       if (!attributes || attributes->kind != file_kind::directory) continue;
       if (attributes->hidden && !(flags_ & option_bit::match_hidden)) continue;
       if (attributes->system && !(flags_ & option_bit::match_system)) continue;
-      add(prefix + listing.name(i), true);
+      subfolders.push_back(prefix + listing.name(i));
     }
+    return subfolders;
   }
 
-  std::vector<std::wstring> folders;
-
- private:
   std::uint32_t flags_;
   std::set<FolderId> seen_;
 };

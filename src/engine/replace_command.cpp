@@ -1,10 +1,14 @@
 #include "engine/replace_command.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <boost/regex.hpp>
 #include <iterator>
+#include <optional>
+#include <set>
 #include <utility>
 
 #include "config/app_settings.h"
@@ -96,11 +100,23 @@ std::uint64_t write_replaced(text_loader& loader, const SearchSpec& spec, const 
 // The temporary file of the file in progress: deleted if the file fails.
 struct TempGuard {
   TemporaryFiles& temps;
+  TextFileWriter& writer;
   bool armed = true;
   ~TempGuard() {
-    if (armed) temps.discard();
+    if (!armed) return;
+    writer.Abandon();
+    temps.discard();
   }
 };
+
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+// The device and inode of the file a path stands for (following links).
+std::optional<FileIdentity> file_identity(const std::wstring& path) {
+  struct stat info {};
+  if (::stat(to_utf8(path).c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino};
+}
 
 // Busy state and progress bar of a run, undone however the run ends.
 struct RunState {
@@ -138,8 +154,8 @@ FileResult replace_in_file(FileEntry& entry, const SearchSpec& spec, const Searc
     log.Write(system_message(temp.error), log_error, true);
     return {0, true};
   }
-  TempGuard guard{temps};
-  const int writer_fd = ::dup(temp.fd);
+  TempGuard guard{temps, writer};
+  const int writer_fd = ::fcntl(temp.fd, F_DUPFD_CLOEXEC, 0);
   if (writer_fd < 0) throw file_error(temp.path, errno);
   writer.Attach(writer_fd, temp.path);
 
@@ -150,6 +166,7 @@ FileResult replace_in_file(FileEntry& entry, const SearchSpec& spec, const Searc
 
   if (count == 0) {
     guard.armed = false;  // empty again, for the next file of the folder
+    temps.kept_for(entry.path);
     if ((settings().flags & option_bit::quiet_unchanged) == 0)
       log.Write(entry.path + L": 0 replacements made", log_normal, true);
     return {0, false};
@@ -201,13 +218,26 @@ bool ReplaceCommand::Execute(CommandContext& context) {
       expression.Build(spec_.pattern, spec_.whole_words, spec_.syntax_options);  // regex_error propagates
       TextFileWriter writer(spec_.encoding);  // one writer serves every file, like the loader
       std::vector<std::wstring> new_backups;
+      std::set<FileIdentity> replaced;
       TemporaryFiles temps;
       for (std::size_t i = 0; i < files_.size() && !context.CheckCancel(); ++i) {
         FileEntry& entry = files_[i];
         try {
+          // A file reached again under another name (a symbolic link and its target) was
+          // replaced already: replacing it twice would leave a second backup that Undo
+          // would put back over the first.
+          const auto identity = file_identity(entry.path);
+          if (identity && replaced.count(*identity) != 0) {
+            if ((settings().flags & option_bit::quiet_unchanged) == 0)
+              log.Write(entry.path + L": 0 replacements made", log_normal, true);
+            progress_set_pos(static_cast<std::int32_t>(i + 1));
+            continue;
+          }
           const FileResult file = replace_in_file(entry, spec_, expression, loader, writer, temps);
           if (file.stop) break;
           if (file.changes > 0) {
+            if (identity) replaced.insert(*identity);
+            if (const auto now = file_identity(entry.path)) replaced.insert(*now);
             new_backups.push_back(entry.backup);
             result = true;
             ++modified;
@@ -222,8 +252,7 @@ bool ReplaceCommand::Execute(CommandContext& context) {
           log.Write(from_utf8(error.what()), log_error, true);
         }
       }
-      std::wstring undeletable;
-      if (const int error = temps.finish(undeletable)) log.Write(file_error(undeletable, error).message(), log_error, true);
+      temps.release();
       // Backups are hidden together: each folder's list of hidden names is written once.
       hide_files(new_backups);
     }

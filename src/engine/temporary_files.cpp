@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include "config/utf8_text.h"
+#include "engine/command.h"
+#include "files/exceptions.h"
 
 namespace corvasta {
 
@@ -21,31 +23,40 @@ const TempFile& TemporaryFiles::get(const std::wstring& folder, const std::wstri
       if (::fchmod(current_.fd, (original.st_mode & 0777) | S_IWUSR) == 0) return current_;
     }
   }
-  discard();
+  release();
   folder_ = folder;
   current_ = create_temp_file(folder, like_path);
   return current_;
 }
 
+void TemporaryFiles::kept_for(const std::wstring& path) { last_user_ = path; }
+
 void TemporaryFiles::consumed() {
   if (current_.fd >= 0) ::close(current_.fd);
   current_ = TempFile{};
+  last_user_.clear();
 }
 
 void TemporaryFiles::discard() {
-  std::wstring ignored;
-  finish(ignored);
-}
-
-int TemporaryFiles::finish(std::wstring& failed_path) {
-  int error = 0;
   if (current_.fd >= 0) {
     ::close(current_.fd);
-    error = delete_file(current_.path);
-    if (error != 0) failed_path = current_.path;
+    delete_file(current_.path);
   }
   current_ = TempFile{};
-  return error;
+  last_user_.clear();
+}
+
+void TemporaryFiles::release() {
+  if (current_.fd < 0) return;
+  ::close(current_.fd);
+  const int error = delete_file(current_.path);
+  if (error != 0) {
+    LogSink& log = the_log();
+    log.Write(last_user_ + L": ", log_normal, false);
+    log.Write(file_error(current_.path, error).message(), log_error, true);
+  }
+  current_ = TempFile{};
+  last_user_.clear();
 }
 
 }  // namespace corvasta

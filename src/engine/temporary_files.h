@@ -14,23 +14,28 @@ namespace corvasta {
 class TemporaryFiles {
  public:
   TemporaryFiles() = default;
-  ~TemporaryFiles();
+  ~TemporaryFiles();  // deletes what is left, quietly
   TemporaryFiles(const TemporaryFiles&) = delete;
   TemporaryFiles& operator=(const TemporaryFiles&) = delete;
 
   // An empty temporary file in folder, with the permission bits (owner write added),
-  // owner and group of like_path. On failure fd is -1 and error tells why.
+  // owner and group of like_path. On failure fd is -1 and error tells why. Moving to
+  // another folder releases the previous folder's file.
   const TempFile& get(const std::wstring& folder, const std::wstring& like_path);
+  // The file at path had no match and left the temporary file empty for the next one.
+  void kept_for(const std::wstring& path);
   // The file has been renamed into place: it is no longer a temporary file.
   void consumed();
-  // Deletes the current temporary file (after a failure, its content is not to be reused).
+  // Deletes the current temporary file after a failure of the file in progress.
   void discard();
-  // Deletes what is left; returns the errno of a deletion that failed, else 0, and the
-  // name in failed_path.
-  int finish(std::wstring& failed_path);
+  // Deletes what is left. A deletion that fails is reported in the log as a failure of the
+  // last file that left it: that path, ": ", then the temporary file's name and the system
+  // text in red.
+  void release();
 
  private:
   std::wstring folder_;
+  std::wstring last_user_;
   TempFile current_;
 };
 

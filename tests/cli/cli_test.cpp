@@ -188,6 +188,18 @@ TEST(CorvastaCli, SettingsFileSuppliesTheDefaultsAndIsNeverWrittenUnasked) {
   EXPECT_FALSE(fs::exists(dir / "config-home/Orlend/Corvasta/config2.xml"));
 }
 
+// The settings file is found by the same reading of the line as every other option.
+TEST(CorvastaCli, SettingsFileOptionIsReadLikeTheOthers) {
+  TempDir dir;
+  write_file(dir / "a.txt", "--config");
+  write_file(dir / "broken.xml", "<unclosed>");
+  const std::string folder = quote(dir.path().string());
+  EXPECT_EQ(run_cli("--conf " + quote((dir / "broken.xml").string()) + " -s x " + folder, dir).status, 2);
+  const CliRun text = run_cli("-s --config -r done " + folder, dir);  // "--config" is the search text
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(read_file(dir / "a.txt"), "done");
+}
+
 TEST(CorvastaCli, SettingsFileThatFailsToLoadStopsTheRun) {
   TempDir dir;
   write_file(dir / "a.txt", "foo");

@@ -79,6 +79,7 @@ class ReplaceAll : public ::testing::Test {
   test::RecordingProgress progress;
   test::TestContext context;
   UndoStore store;
+  std::unique_ptr<test::LockedFolder> locked;
 };
 
 TEST_F(ReplaceAll, ReplacedAndUnchangedFilesWithTheirReport) {
@@ -334,6 +335,46 @@ TEST_F(ReplaceAll, SymbolicLinkStaysALink) {
   store.UndoLast();
   EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
   EXPECT_EQ(read_file(dir / "real/target.txt"), "fooBar42");
+}
+
+// One file reached under several names is replaced once, so Undo brings back its original.
+TEST_F(ReplaceAll, FileReachedTwiceIsReplacedOnce) {
+  struct Row {
+    std::vector<const char*> names;
+  } rows[] = {{{"t.txt", "l1.txt"}}, {{"l1.txt", "t.txt"}}, {{"l1.txt", "l2.txt", "t.txt"}}};
+  for (const Row& row : rows) {
+    write_file(dir / "t.txt", "a");
+    fs::create_symlink("t.txt", dir / "l1.txt");
+    fs::create_symlink("t.txt", dir / "l2.txt");
+    std::vector<std::wstring> names;
+    for (const char* name : row.names) names.push_back(dir.wide(name));
+    ASSERT_TRUE(store.Run(std::make_unique<ReplaceCommand>(names, spec(L"a", L"aa"))));
+    EXPECT_EQ(read_file(dir / "t.txt"), "aa");
+    EXPECT_FALSE(fs::exists(dir / "t.txt-01"));
+    store.UndoLast();
+    EXPECT_EQ(read_file(dir / "t.txt"), "a");
+    for (const char* name : {"t.txt", "l1.txt", "l2.txt", ".hidden"}) fs::remove(dir / name);
+  }
+}
+
+// A temporary file that cannot be deleted is reported as a failure of the file that left it.
+TEST_F(ReplaceAll, UndeletableTemporaryFileIsReported) {
+  fs::create_directory(dir / "d");
+  write_file(dir / "d/a.txt", "no match");
+  write_file(dir / "b.txt", "no match");
+  context.on_check = [this](test::TestContext& c) {
+    if (c.checks == 3) locked = std::make_unique<test::LockedFolder>(dir / "d");  // before b.txt
+  };
+  EXPECT_FALSE(run({"d/a.txt", "b.txt"}, spec(L"x", L"y")));
+  if (!locked->locked()) GTEST_SKIP() << "cannot lock a folder here";
+  const auto lines = report();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "[0] " + p("d/a.txt") + ": 0 replacements made");
+  EXPECT_TRUE(std::regex_match(lines[2], std::regex("\\[2\\] " + p("d/a.txt") + ": " + p("d/TMP") +
+                                                    "\\w{6}\\.TMP: (Operation not permitted|Permission denied)")))
+      << lines[2];
+  locked.reset();
+  for (const std::string& temp : temp_files()) fs::remove(temp);
 }
 
 TEST_F(ReplaceAll, RegexFormatsAndEncodingsRoundTrip) {
