@@ -116,13 +116,14 @@ void read_options(XMLConfig& config, AppSettings& record) {
 
 void read_replace(XMLConfig& config, AppSettings& record) {
   XMLNode* section = config.section(L"Replace", true);
+  // The strings first, then the bits, then the lists: a bad value keeps what was read before it.
   record.folder = config.read_string(section, L"folder", L"");
   record.encoding = config.read_string(section, L"encoding", L"");
+  record.include_filter = config.read_string(section, L"includestring", L"");
+  record.exclude_filter = config.read_string(section, L"excludestring", L"");
   record.modes = config.read_bitset(section, L"modes", modes_bits);
   config.read_collection(section, L"includeMRU", record.include_history);
-  record.include_filter = config.read_string(section, L"includestring", L"");
   config.read_collection(section, L"excludeMRU", record.exclude_history);
-  record.exclude_filter = config.read_string(section, L"excludestring", L"");
 }
 
 void read_history_and_visibility(XMLConfig& config, AppSettings& record) {

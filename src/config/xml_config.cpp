@@ -224,8 +224,9 @@ void XMLConfig::write_bitset(XMLNode* section, std::wstring_view name, std::uint
 
 void XMLConfig::read_collection(XMLNode* section, std::wstring_view name,
                                 std::vector<std::wstring>& items) const {
-  items.clear();
+  // A value of the wrong type throws before the list is touched.
   const XMLNode* value = find_value(section, name, ValueType::collection);
+  items.clear();
   if (value == nullptr) return;
   for (const XMLNode* child = value->first_child(); child != nullptr; child = child->next_sibling())
     items.push_back(child->text());

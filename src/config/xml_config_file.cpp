@@ -189,9 +189,11 @@ void save_replacing(XMLDocument& document, std::wstring_view path) {
     ::fchmod(fd.get(), old.st_mode & 07777);
   }
 
+  // Written through the descriptor made with O_EXCL, never reopened by name; a failure
+  // leaves the old file alone.
   try {
-    // save writes, syncs and closes the temporary file; a failure leaves the old file alone.
-    document.save(path_from_native(temporary));
+    document.save_to(fd.get(), native);
+    if (::fsync(fd.get()) != 0) throw SystemException(system_text(errno), native);
   } catch (...) {
     ::unlink(temporary.c_str());
     throw;

@@ -155,16 +155,25 @@ void XMLDocument::save(std::wstring_view path) {
   const int fd = open_for_writing(native);
   if (fd < 0) throw SystemException(system_text(errno), native);
   encoding_ = "UTF-8";
-  const std::string head = "\xEF\xBB\xBF<?xml version=\"" + version_ + "\" encoding=\"" + encoding_ +
-                           "\" standalone=\"" + standalone_ + "\"?>\n";
   // A short write (a full disk) must not pass for success.
-  bool ok = write_all(fd, head) && write_all(fd, body) && ::fsync(fd) == 0;
+  bool ok = write_all(fd, prolog_line()) && write_all(fd, body) && ::fsync(fd) == 0;
   int error = ok ? 0 : errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
     error = errno;
   }
   if (!ok) throw SystemException(system_text(error), native);
+}
+
+std::string XMLDocument::prolog_line() const {
+  return "\xEF\xBB\xBF<?xml version=\"" + version_ + "\" encoding=\"" + encoding_ + "\" standalone=\"" +
+         standalone_ + "\"?>\n";
+}
+
+void XMLDocument::save_to(int fd, const std::string& name) {
+  const std::string body = detail::encode_utf8(serialize());
+  encoding_ = "UTF-8";
+  if (!write_all(fd, prolog_line()) || !write_all(fd, body)) throw SystemException(system_text(errno), name);
 }
 
 XMLElement* XMLDocument::add_element(XMLNode* parent, std::wstring name) {

@@ -20,7 +20,9 @@ void install_stop_callbacks(UConverter* converter, UErrorCode& status) {
   ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
 }
 
-bool is_code_point(std::uint32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+// Anything a UTF-16 unit or pair can carry; a lone surrogate (which UTF-7 can decode to)
+// goes to the converter as it is, and the converter decides whether it can be written.
+bool is_encodable(std::uint32_t c) { return c <= 0x10FFFF; }
 
 }  // namespace
 
@@ -58,10 +60,12 @@ bool codec::open(const std::wstring& name) {
   return true;
 }
 
+void codec::Pivot::clear() { source = target = buffer; }
+
 void codec::reset() {
   if (named_ != nullptr) ucnv_reset(named_);
-  decode_pivot_ = Pivot{};
-  encode_pivot_ = Pivot{};
+  decode_pivot_.clear();
+  encode_pivot_.clear();
 }
 
 int codec::min_char_size() const { return named_ != nullptr ? ucnv_getMinCharSize(named_) : 1; }
@@ -114,7 +118,7 @@ void codec::encode(const wchar_t*& source, const wchar_t* source_end, char*& tar
     const UChar* const pivot_end = p.buffer + std::size(p.buffer);
     while (source < source_end && p.target + 2 <= pivot_end) {
       const auto c = static_cast<std::uint32_t>(*source);
-      if (!is_code_point(c)) {
+      if (!is_encodable(c)) {
         bad_character = true;
         break;
       }

@@ -41,7 +41,8 @@ class codec {
 
   // Decodes bytes into wide characters, advancing both pointers. A sequence split at the
   // end of the input is kept for the next call unless flush is set. Leaves the ICU status
-  // (15 when the target filled up).
+  // (15 when the target filled up). A lone surrogate that the encoding itself allows (UTF-7
+  // can carry one) is passed on as it is.
   void decode(const char*& source, const char* source_end, wchar_t*& target, wchar_t* target_end, bool flush);
   // Encodes wide characters into bytes, the same way.
   void encode(const wchar_t*& source, const wchar_t* source_end, char*& target, char* target_end, bool flush);
@@ -52,10 +53,14 @@ class codec {
   // UTF-16 text between the converter and the program's UTF-32: units converted but not
   // yet taken, kept from one call to the next.
   struct Pivot {
+    Pivot() = default;
+    Pivot(const Pivot&) = delete;  // its pointers point into its own buffer
+    Pivot& operator=(const Pivot&) = delete;
     UChar buffer[4096];
     UChar* source = buffer;
     UChar* target = buffer;
     void compact();
+    void clear();
   };
 
   UConverter* named_ = nullptr;

@@ -6,6 +6,9 @@
 // may write back and drop, so memory use does not grow with the text). A section no larger
 // than one view would be mapped whole anyway, so it is kept in the process's own memory
 // instead: most text files are small, and this spares each a temporary file.
+// A view of a file opened read-only is read into a buffer of one view rather than mapped:
+// Linux cannot keep other programs from shortening a file, and reading a mapped page past
+// the new end would kill the program (SIGBUS). A file that shrinks fails with EIO instead.
 // Not thread-safe: every dereference may replace the view, so a mapped file and all its
 // iterators belong to one thread. The owner closes it; destruction closes it too.
 
@@ -83,7 +86,7 @@ class basic_mapfile {
   std::int64_t view_end_ = 0;
   T* view_base_ = nullptr;
   bool writable_ = false;
-  // The in-memory section (kept across create calls for reuse).
+  // The in-memory section, or the view of a read-only file (kept for reuse).
   std::unique_ptr<T[]> memory_;
   std::int64_t memory_capacity_ = 0;
   bool in_memory_ = false;
@@ -181,7 +184,7 @@ bool basic_mapfile<T>::create(std::uint64_t capacity_bytes) {
 
 template <typename T>
 void basic_mapfile<T>::unmap_view() {
-  if (view_base_ != nullptr && !in_memory_)
+  if (view_base_ != nullptr && writable_ && !in_memory_)
     mapfile_platform::unmap(view_base_, static_cast<std::size_t>(view_end_ - view_begin_) * sizeof(T));
   view_base_ = nullptr;
   view_begin_ = view_end_ = 0;
@@ -221,6 +224,20 @@ bool basic_mapfile<T>::map_view(std::int64_t position) {
     view_base_ = memory_.get();
     view_begin_ = 0;
     view_end_ = size_;
+    return true;
+  }
+  if (!writable_) {
+    view_base_ = nullptr;
+    view_begin_ = view_end_ = 0;
+    if (memory_capacity_ < per_view) {
+      memory_.reset(new T[static_cast<std::size_t>(per_view)]);
+      memory_capacity_ = per_view;
+    }
+    const int error = mapfile_platform::read_at(fd_, static_cast<std::uint64_t>(start) * sizeof(T), memory_.get(), length);
+    if (error != 0) return fail(error);
+    view_base_ = memory_.get();
+    view_begin_ = start;
+    view_end_ = start + static_cast<std::int64_t>(length / sizeof(T));
     return true;
   }
   if (view_base_ != nullptr) {

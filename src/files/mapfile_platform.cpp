@@ -93,4 +93,20 @@ int write_at(int fd, std::uint64_t offset, const void* data, std::size_t length)
   return 0;
 }
 
+int read_at(int fd, std::uint64_t offset, void* data, std::size_t length) {
+  char* bytes = static_cast<char*>(data);
+  while (length > 0) {
+    const ssize_t got = ::pread(fd, bytes, length, static_cast<off_t>(offset));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) return EIO;
+    bytes += got;
+    offset += static_cast<std::uint64_t>(got);
+    length -= static_cast<std::size_t>(got);
+  }
+  return 0;
+}
+
 }  // namespace corvasta::mapfile_platform

@@ -21,5 +21,7 @@ int map(int fd, std::uint64_t offset, std::size_t length, bool writable, void*& 
 int unmap(void* base, std::size_t length);
 void close_file(int fd);
 int write_at(int fd, std::uint64_t offset, const void* data, std::size_t length);
+// Reads exactly length bytes at offset; EIO when the file ends before (it has shrunk).
+int read_at(int fd, std::uint64_t offset, void* data, std::size_t length);
 
 }  // namespace corvasta::mapfile_platform

@@ -396,6 +396,42 @@ TEST_F(SettingsFileTest, FieldsReadBeforeAFailureKeepTheirValues) {
   EXPECT_EQ(record.flags, option_bit::syntax_extended | option_bit::line_breaks_lf);
 }
 
+// The Replace section is read strings first, then the bits, then the lists.
+TEST_F(SettingsFileTest, ReplaceSectionReadsItsStringsBeforeItsBits) {
+  record.include_history = {L"*.kept"};
+  const std::string bytes = settings_file(
+      "<Replace>" + value("modes", "bitset", "10000000") + value("includeMRU", "string", "oops") +
+      value("includestring", "string", "*.txt") + value("excludestring", "string", "*.bak") + "</Replace>");
+  EXPECT_FALSE(load(bytes));
+  EXPECT_EQ(record.include_filter, L"*.txt");
+  EXPECT_EQ(record.exclude_filter, L"*.bak");
+
+  // A list of the wrong type keeps what it held.
+  write_file(file, settings_file("<Replace>" + value("includeMRU", "string", "oops") + "</Replace>"));
+  AppSettings other;
+  other.include_history = {L"*.kept"};
+  EXPECT_FALSE(load_settings(other, path));
+  EXPECT_EQ(other.include_history, std::vector<std::wstring>{L"*.kept"});
+}
+
+// Saved through a symbolic link whose target's path holds a backslash, which is an ordinary
+// character of a Linux file name.
+TEST_F(SettingsFileTest, SaveThroughALinkToAPathWithABackslash) {
+  fs::create_directories(dir / "a\\b");
+  fs::create_directories(dir / "a/b");
+  const std::string first = settings_file("");
+  write_file(dir / "a\\b/config2.xml", first);
+  fs::create_symlink(dir / "a\\b/config2.xml", dir / "link.xml");
+  ASSERT_TRUE(load_settings(record, dir.wide("link.xml")));
+  record.font_scale = 130;
+  ASSERT_TRUE(save_settings(record, dir.wide("link.xml")));
+  const std::string saved = read_file(dir / "a\\b/config2.xml");
+  EXPECT_NE(saved, first);
+  EXPECT_NE(saved.find("130"), std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(dir / "link.xml"));
+  EXPECT_TRUE(fs::is_empty(dir / "a/b"));
+}
+
 TEST_F(SettingsFileTest, FailedSaveReportsAndKeepsTheOldFile) {
   ASSERT_TRUE(load_settings(record, path));
   ASSERT_TRUE(save_settings(record, path));

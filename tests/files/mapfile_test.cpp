@@ -124,6 +124,21 @@ TEST(MapFile, RegexRunsOverTheIteratorAcrossViews) {
   EXPECT_EQ(match.position(1), static_cast<std::ptrdiff_t>(page + 1));
 }
 
+// Another program may shorten a file while it is read; that is an error, not a crash.
+TEST(MapFile, FileShortenedWhileOpenFailsCleanly) {
+  TempDir dir;
+  test::write_file(dir / "f", pattern_bytes(page * 3));
+  byte_mapfile file;
+  file.granularity = page;
+  ASSERT_TRUE(file.open(dir.wide("f")));
+  ASSERT_EQ(truncate((dir / "f").c_str(), 100), 0);
+  EXPECT_EQ(file.element(50), 'a' + 50 % 26);  // the first view was read before
+  EXPECT_FALSE(file.map_view(page * 2));
+  EXPECT_EQ(file.status(), byte_mapfile::failed);
+  EXPECT_EQ(file.error_code(), static_cast<std::uint32_t>(EIO));
+  EXPECT_THROW(file.element(page + 1), std::out_of_range);
+}
+
 TEST(MapFile, OpenFailuresThrowTheSystemText) {
   TempDir dir;
   byte_mapfile file;

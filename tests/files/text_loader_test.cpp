@@ -184,6 +184,21 @@ TEST(Codec, EncodeStopsAtAnUnmappableCharacter) {
   EXPECT_EQ(codec.status(), 10);
 }
 
+// UTF-7 can carry a lone surrogate; what it decodes to must encode back.
+TEST(Codec, LoneSurrogateOfUtf7RoundTrips) {
+  converter::codec codec;
+  ASSERT_TRUE(codec.open(L"UTF-7"));
+  const std::wstring text = codec.decode_all("a+2D0-b");
+  ASSERT_EQ(codec.status(), 0);
+  ASSERT_EQ(text, std::wstring(L"a\xD83D" L"b"));
+  const wchar_t* source = text.data();
+  char bytes[64];
+  char* target = bytes;
+  codec.encode(source, text.data() + text.size(), target, bytes + sizeof bytes, true);
+  EXPECT_EQ(codec.status(), 0);
+  EXPECT_EQ(codec.decode_all(std::string(bytes, target)), text);
+}
+
 TEST(Codec, DecodeAllAndTheDefaultConverter) {
   converter::codec codec;
   ASSERT_TRUE(codec.open(L""));  // the default converter of this UTF-8 locale
