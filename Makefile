@@ -51,4 +51,4 @@ bench: build
 	cmake --build $(BUILD) --target benchmarks
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
