@@ -1,5 +1,5 @@
 #pragma once
-// The search specification's flag words and the compiled search expression.
+// The flag words that describe a search, and the compiled search expression.
 // Flag values are Boost.Regex's own; the option word (AppSettings::flags) and the Replace
 // form's mode word (AppSettings::modes) are turned into them here, and nowhere else.
 
