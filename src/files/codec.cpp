@@ -56,6 +56,7 @@ bool codec::open(const std::wstring& name) {
     close();
     return false;
   }
+  is_utf8_ = ucnv_getType(named_) == UCNV_UTF8;
   reset();
   return true;
 }
@@ -77,6 +78,7 @@ void codec::decode(const char*& source, const char* source_end, wchar_t*& target
                    bool flush) {
   Pivot& p = decode_pivot_;
   status_ = U_ZERO_ERROR;
+  if (is_utf8_) decode_valid_utf8(source, source_end, target, target_end);
   bool flushed = false;
   while (true) {
     while (p.source < p.target && target < target_end) {
@@ -106,6 +108,31 @@ void codec::decode(const char*& source, const char* source_end, wchar_t*& target
     }
     flushed = flush && source == source_end;
   }
+}
+
+// UTF-8 is by far the most common encoding, and decoding it straight to UTF-32 saves the
+// pass through UTF-16. Only whole valid sequences are taken here, and only while the
+// converter holds nothing; whatever is invalid, split or pending is left to the converter,
+// so errors, their codes and the carrying of split sequences stay exactly ICU's.
+void codec::decode_valid_utf8(const char*& source, const char* source_end, wchar_t*& target, wchar_t* target_end) {
+  UErrorCode status = U_ZERO_ERROR;
+  if (decode_pivot_.source != decode_pivot_.target || ucnv_toUCountPending(named_, &status) != 0) return;
+  const std::string_view bytes(source, static_cast<std::size_t>(source_end - source));
+  std::size_t i = 0;
+  while (i < bytes.size() && target < target_end) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      *target++ = static_cast<wchar_t>(lead);
+      ++i;
+      continue;
+    }
+    std::uint32_t code_point = 0;
+    const std::size_t length = utf8_sequence_at(bytes, i, code_point);
+    if (length == 0) break;
+    *target++ = static_cast<wchar_t>(code_point);
+    i += length;
+  }
+  source += i;
 }
 
 void codec::encode(const wchar_t*& source, const wchar_t* source_end, char*& target, char* target_end,

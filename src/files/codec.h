@@ -63,7 +63,10 @@ class codec {
     void clear();
   };
 
+  void decode_valid_utf8(const char*& source, const char* source_end, wchar_t*& target, wchar_t* target_end);
+
   UConverter* named_ = nullptr;
+  bool is_utf8_ = false;
   std::int32_t status_ = status_ok;
   Pivot decode_pivot_;
   Pivot encode_pivot_;

@@ -216,3 +216,60 @@ TEST(ConversionErrorText, TableEnds) {
 
 }  // namespace
 }  // namespace corvasta
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
+
+#include <random>
+
+namespace corvasta {
+namespace {
+
+// ICU alone, for comparison: its UTF-8 converter with the stop callback, widened.
+std::pair<int, std::wstring> icu_reference(const std::string& bytes) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* converter = ucnv_open("UTF-8", &status);
+  ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  std::u16string units(bytes.size() + 1, u'\0');
+  const std::int32_t length = ucnv_toUChars(converter, units.data(), static_cast<std::int32_t>(units.size()),
+                                            bytes.data(), static_cast<std::int32_t>(bytes.size()), &status);
+  ucnv_close(converter);
+  std::wstring text;
+  for (std::int32_t i = 0; U_SUCCESS(status) && i < length; ++i) {
+    const char16_t unit = units[static_cast<std::size_t>(i)];
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < length) {
+      text.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (units[static_cast<std::size_t>(++i)] - 0xDC00)));
+    } else {
+      text.push_back(static_cast<wchar_t>(unit));
+    }
+  }
+  return {status, text};
+}
+
+// The codec decodes valid UTF-8 itself and leaves the rest to ICU; the results must be
+// ICU's own, errors and their codes included.
+TEST(Codec, Utf8DecodingAgreesWithIcu) {
+  std::mt19937 random(42);
+  const std::string pieces[] = {"a", "z ", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xef\xbb\xbf",
+                                "\xc3", "\xe2\x82", "\xff", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\x80"};
+  converter::codec codec;
+  ASSERT_TRUE(codec.open(L"UTF-8"));
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    const int count = static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) {
+      // Mostly valid text, now and then a broken piece.
+      const std::size_t pick = random() % 10 < 8 ? random() % 6 : 6 + random() % 7;
+      bytes += pieces[pick];
+    }
+    const auto [status, text] = icu_reference(bytes);
+    const std::wstring ours = codec.decode_all(bytes);
+    ASSERT_EQ(codec.status(), status) << test::narrow(test::widen(bytes));
+    if (status <= 0) {
+      ASSERT_EQ(ours, text);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvasta
