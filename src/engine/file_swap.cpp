@@ -89,15 +89,18 @@ TempFile create_temp_file(const std::wstring& folder, const std::wstring& like_p
     return temp;
   }
   temp.path = from_utf8(pattern);
-  struct stat original {};
-  if (::stat(to_utf8(like_path).c_str(), &original) == 0) {
-    // Owner and group only where allowed; the permission bits always.
-    if (::fchown(temp.fd, original.st_uid, original.st_gid) != 0) {
-      [[maybe_unused]] int ignored = ::fchown(temp.fd, static_cast<uid_t>(-1), original.st_gid);
-    }
-    ::fchmod(temp.fd, (original.st_mode & 0777) | S_IWUSR);
-  }
+  take_permissions_of(temp.fd, like_path);
   return temp;
+}
+
+bool take_permissions_of(int fd, const std::wstring& like_path) {
+  struct stat original {};
+  if (::stat(to_utf8(like_path).c_str(), &original) != 0) return false;
+  // Owner and group only where allowed; the permission bits always.
+  if (::fchown(fd, original.st_uid, original.st_gid) != 0) {
+    [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), original.st_gid);
+  }
+  return ::fchmod(fd, (original.st_mode & 0777) | S_IWUSR) == 0;
 }
 
 int keep_as_backup(const std::wstring& path, const std::wstring& backup, bool& linked) {

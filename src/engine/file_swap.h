@@ -27,6 +27,9 @@ struct TempFile {
 // A new, uniquely named file "TMP<unique>.TMP" in folder, with the permission bits of
 // like_path (owner write added) and, where allowed, its owner and group.
 TempFile create_temp_file(const std::wstring& folder, const std::wstring& like_path);
+// Gives the open file the permission bits of like_path (owner write added) and, where
+// allowed, its owner and group. False when like_path cannot be examined or the bits set.
+bool take_permissions_of(int fd, const std::wstring& like_path);
 
 // Gives the old version at path the name backup (a hard link, or a rename that refuses to
 // replace where links are not supported). linked tells which happened.

@@ -109,13 +109,40 @@ struct TempGuard {
   }
 };
 
-using FileIdentity = std::pair<dev_t, ino_t>;
+// The files a run has replaced, by device and inode. A file reached again under another
+// name (a symbolic link and its target) must not be replaced twice: its second backup
+// would be put back over the first by Undo, and the original would be lost.
+class ReplacedFiles {
+ public:
+  bool contains(const std::wstring& path) const {
+    if (files_.empty()) return false;  // no look-up before the first replacement
+    const auto id = identity(path);
+    return id && files_.count(*id) != 0;
+  }
+  // Records the file now at path (the new version, whichever name reaches it).
+  void add(const std::wstring& path) {
+    if (const auto id = identity(path)) files_.insert(*id);
+  }
 
-// The device and inode of the file a path stands for (following links).
-std::optional<FileIdentity> file_identity(const std::wstring& path) {
-  struct stat info {};
-  if (::stat(to_utf8(path).c_str(), &info) != 0) return std::nullopt;
-  return FileIdentity{info.st_dev, info.st_ino};
+ private:
+  using Identity = std::pair<dev_t, ino_t>;
+  static std::optional<Identity> identity(const std::wstring& path) {
+    struct stat info {};
+    if (::stat(to_utf8(path).c_str(), &info) != 0) return std::nullopt;
+    return Identity{info.st_dev, info.st_ino};
+  }
+  std::set<Identity> files_;
+};
+
+void report_unchanged(LogSink& log, const std::wstring& path) {
+  if ((settings().flags & option_bit::quiet_unchanged) == 0)
+    log.Write(path + L": 0 replacements made", log_normal, true);
+}
+
+// A file that failed: its path, then the error text in red.
+void report_failure(LogSink& log, const std::wstring& path, const std::wstring& error) {
+  log.Write(path + L": ", log_normal, false);
+  log.Write(error, log_error, true);
 }
 
 // Busy state and progress bar of a run, undone however the run ends.
@@ -161,17 +188,17 @@ FileResult replace_in_file(FileEntry& entry, const SearchSpec& spec, const Searc
 
   const std::uint64_t count = write_replaced(loader, spec, expression, writer);
   loader.m_mapDst.close();
-  // A file that will replace the original must be complete on the disk first.
-  writer.Close(count > 0);
 
   if (count == 0) {
-    guard.armed = false;  // empty again, for the next file of the folder
+    writer.Abandon();     // nothing was written
+    guard.armed = false;  // the temporary file serves the next file of the folder
     temps.kept_for(entry.path);
-    if ((settings().flags & option_bit::quiet_unchanged) == 0)
-      log.Write(entry.path + L": 0 replacements made", log_normal, true);
+    report_unchanged(log, entry.path);
     return {0, false};
   }
 
+  // A file that will replace the original must be complete on the disk first.
+  writer.Close(true);
   entry.backup = MakeBackupName(entry.target);
   bool linked = false;
   if (const int error = keep_as_backup(entry.target, entry.backup, linked)) {
@@ -211,45 +238,35 @@ bool ReplaceCommand::Execute(CommandContext& context) {
       converter::open_or_throw(loader.converter, spec_.encoding);
     } catch (const converter::conversion_error& error) {
       log.Write(error.message(), log_error, true);
-      loader.converter.close();
     }
     if (loader.converter.is_open()) {
       SearchExpression expression;
       expression.Build(spec_.pattern, spec_.whole_words, spec_.syntax_options);  // regex_error propagates
       TextFileWriter writer(spec_.encoding);  // one writer serves every file, like the loader
       std::vector<std::wstring> new_backups;
-      std::set<FileIdentity> replaced;
+      ReplacedFiles replaced;
       TemporaryFiles temps;
       for (std::size_t i = 0; i < files_.size() && !context.CheckCancel(); ++i) {
         FileEntry& entry = files_[i];
         try {
-          // A file reached again under another name (a symbolic link and its target) was
-          // replaced already: replacing it twice would leave a second backup that Undo
-          // would put back over the first.
-          const auto identity = file_identity(entry.path);
-          if (identity && replaced.count(*identity) != 0) {
-            if ((settings().flags & option_bit::quiet_unchanged) == 0)
-              log.Write(entry.path + L": 0 replacements made", log_normal, true);
-            progress_set_pos(static_cast<std::int32_t>(i + 1));
-            continue;
-          }
-          const FileResult file = replace_in_file(entry, spec_, expression, loader, writer, temps);
-          if (file.stop) break;
-          if (file.changes > 0) {
-            if (identity) replaced.insert(*identity);
-            if (const auto now = file_identity(entry.path)) replaced.insert(*now);
-            new_backups.push_back(entry.backup);
-            result = true;
-            ++modified;
-            changes += file.changes;
+          if (replaced.contains(entry.path)) {
+            report_unchanged(log, entry.path);
+          } else {
+            const FileResult file = replace_in_file(entry, spec_, expression, loader, writer, temps);
+            if (file.stop) break;
+            if (file.changes > 0) {
+              replaced.add(entry.path);
+              new_backups.push_back(entry.backup);
+              result = true;
+              ++modified;
+              changes += file.changes;
+            }
           }
           progress_set_pos(static_cast<std::int32_t>(i + 1));
         } catch (const errors::BaseException& error) {
-          log.Write(entry.path + L": ", log_normal, false);
-          log.Write(error.message(), log_error, true);
+          report_failure(log, entry.path, error.message());
         } catch (const std::exception& error) {
-          log.Write(entry.path + L": ", log_normal, false);
-          log.Write(from_utf8(error.what()), log_error, true);
+          report_failure(log, entry.path, from_utf8(error.what()));
         }
       }
       temps.release();
@@ -280,9 +297,8 @@ void ReplaceCommand::Undo(CommandContext& context) {
   for (FileEntry& entry : files_) {
     if (context.CheckCancel()) break;
     if (entry.backup.empty()) continue;
-    const std::wstring& target = entry.target.empty() ? entry.path : entry.target;
     // One rename puts the old version back and discards the current content.
-    if (rename_file(entry.backup, target) == 0) {
+    if (rename_file(entry.backup, entry.target) == 0) {
       restored_backups.push_back(entry.backup);
       log.Write(entry.path + L": restored", log_normal, true);
       ++restored;

@@ -17,6 +17,7 @@ struct FileEntry {
   std::wstring path;    // as gathered, "/" separators
   std::wstring backup;  // made by the last successful Execute; empty when none
   std::wstring target;  // the file actually replaced: path, or a symbolic link's target
+                        // (set with backup)
 };
 
 class ReplaceCommand : public Command {

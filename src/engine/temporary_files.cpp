@@ -1,9 +1,7 @@
 #include "engine/temporary_files.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include "config/utf8_text.h"
 #include "engine/command.h"
 #include "files/exceptions.h"
 
@@ -14,14 +12,9 @@ TemporaryFiles::~TemporaryFiles() { discard(); }
 const TempFile& TemporaryFiles::get(const std::wstring& folder, const std::wstring& like_path) {
   if (current_.fd >= 0 && folder == folder_) {
     // Left empty by a file without matches; it takes on the next file's permissions.
-    struct stat original {};
     if (::ftruncate(current_.fd, 0) == 0 && ::lseek(current_.fd, 0, SEEK_SET) == 0 &&
-        ::stat(to_utf8(like_path).c_str(), &original) == 0) {
-      if (::fchown(current_.fd, original.st_uid, original.st_gid) != 0) {
-        [[maybe_unused]] int ignored = ::fchown(current_.fd, static_cast<uid_t>(-1), original.st_gid);
-      }
-      if (::fchmod(current_.fd, (original.st_mode & 0777) | S_IWUSR) == 0) return current_;
-    }
+        take_permissions_of(current_.fd, like_path))
+      return current_;
   }
   release();
   folder_ = folder;
@@ -37,26 +30,27 @@ void TemporaryFiles::consumed() {
   last_user_.clear();
 }
 
-void TemporaryFiles::discard() {
-  if (current_.fd >= 0) {
-    ::close(current_.fd);
-    delete_file(current_.path);
-  }
-  current_ = TempFile{};
-  last_user_.clear();
-}
+void TemporaryFiles::discard() { remove_current(); }
 
 void TemporaryFiles::release() {
-  if (current_.fd < 0) return;
-  ::close(current_.fd);
-  const int error = delete_file(current_.path);
-  if (error != 0) {
+  const std::wstring path = current_.path;
+  const std::wstring user = last_user_;
+  if (const int error = remove_current()) {
     LogSink& log = the_log();
-    log.Write(last_user_ + L": ", log_normal, false);
-    log.Write(file_error(current_.path, error).message(), log_error, true);
+    log.Write(user + L": ", log_normal, false);
+    log.Write(file_error(path, error).message(), log_error, true);
+  }
+}
+
+int TemporaryFiles::remove_current() {
+  int error = 0;
+  if (current_.fd >= 0) {
+    ::close(current_.fd);
+    error = delete_file(current_.path);
   }
   current_ = TempFile{};
   last_user_.clear();
+  return error;
 }
 
 }  // namespace corvasta

@@ -34,6 +34,8 @@ class TemporaryFiles {
   void release();
 
  private:
+  int remove_current();  // closes and deletes the current file; the errno of the deletion
+
   std::wstring folder_;
   std::wstring last_user_;
   TempFile current_;
