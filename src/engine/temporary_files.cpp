@@ -12,8 +12,7 @@ TemporaryFiles::~TemporaryFiles() { discard(); }
 const TempFile& TemporaryFiles::get(const std::wstring& folder, const std::wstring& like_path) {
   if (current_.fd >= 0 && folder == folder_) {
     // Left empty by a file without matches; it takes on the next file's permissions.
-    if (::ftruncate(current_.fd, 0) == 0 && ::lseek(current_.fd, 0, SEEK_SET) == 0 &&
-        take_permissions_of(current_.fd, like_path))
+    if (::ftruncate(current_.fd, 0) == 0 && take_permissions_of(current_.fd, like_path))
       return current_;
   }
   release();

@@ -1,14 +1,15 @@
 #include "engine/text_file_writer.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
-#include "files/exceptions.h"
 #include "config/utf8_text.h"
+#include "files/exceptions.h"
+#include "files/mapfile_platform.h"
 
 namespace corvasta {
 
@@ -23,6 +24,7 @@ TextFileWriter::~TextFileWriter() { Abandon(); }
 bool TextFileWriter::Open(const std::wstring& path) {
   Abandon();
   name_ = path;
+  written_ = 0;
   fd_ = ::open(to_utf8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   return fd_ >= 0;
 }
@@ -30,6 +32,7 @@ bool TextFileWriter::Open(const std::wstring& path) {
 void TextFileWriter::Attach(int fd, const std::wstring& path) {
   Abandon();
   name_ = path;
+  written_ = 0;
   fd_ = fd;
 }
 
@@ -43,15 +46,9 @@ void TextFileWriter::Put(const wchar_t* text, std::size_t count) {
 }
 
 void TextFileWriter::write_bytes(const char* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = ::write(fd_, data, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      throw file_error(name_, errno);
-    }
-    data += written;
-    length -= static_cast<std::size_t>(written);
-  }
+  // At an explicit offset: the descriptor may share its position with another (a dup).
+  if (const int error = mapfile_platform::write_at(fd_, written_, data, length)) throw file_error(name_, error);
+  written_ += length;
 }
 
 void TextFileWriter::Flush(bool final) {

@@ -49,6 +49,7 @@ class TextFileWriter {
   void write_bytes(const char* data, std::size_t length);
 
   int fd_ = -1;
+  std::uint64_t written_ = 0;  // bytes written to the file so far
   std::wstring name_;
   converter::codec codec_;
   std::unique_ptr<wchar_t[]> text_;
