@@ -58,6 +58,8 @@ class basic_mapfile {
   bool writable() const { return writable_; }
   // The current view (null when none is mapped).
   const T* view_data() const { return view_base_; }
+  // A section held in memory (no larger than one view) can be filled in place.
+  T* memory_section() { return in_memory_ ? memory_.get() : nullptr; }
   std::int64_t view_begin() const { return view_begin_; }
   std::int64_t view_end() const { return view_end_; }
   // Elements per view.

@@ -25,8 +25,11 @@ void text_loader::load(const std::wstring& path) {
 
   // The section is filled through a window of one view: decoded text is written into the
   // window, then stored in the section at its place (cheaper than writing through a view).
+  // A section held in memory is its own window.
   const std::int64_t window_elements = m_mapDst.view_elements();
-  window_.resize(static_cast<std::size_t>(window_elements));
+  wchar_t* const in_place = m_mapDst.memory_section();
+  if (in_place == nullptr) window_.resize(static_cast<std::size_t>(window_elements));
+  wchar_t* const window = in_place != nullptr ? in_place : window_.data();
   std::int64_t d = 0;             // section position just after the current window
   std::int64_t window_start = 0;  // section position of window_[0]
   wchar_t* next = nullptr;        // next free place in the window
@@ -51,17 +54,15 @@ void text_loader::load(const std::wstring& path) {
         if (d >= m_mapDst.size()) throw std::logic_error("m_mapDst too small");
         window_start = d;
         d = std::min(d - d % window_elements + window_elements, m_mapDst.size());
-        next = window_.data();
+        next = window;
         limit = next + (d - window_start);
       }
       wchar_t* const written_from = next;
       converter.decode(input, input_end, next, limit, flush);
       const std::int64_t produced = next - written_from;
-      if (produced > 0) {
-        m_mapDst.write(window_start + (written_from - window_.data()), written_from,
-                       static_cast<std::size_t>(produced));
-        decoded_length += produced;
-      }
+      if (produced > 0 && in_place == nullptr)
+        m_mapDst.write(window_start + (written_from - window), written_from, static_cast<std::size_t>(produced));
+      decoded_length += produced;
       if (converter.status() == converter::status_buffer_overflow) {
         converter.set_status(converter::status_ok);
         if (next != limit && produced == 0) throw std::logic_error("m_mapDst too small");
