@@ -37,7 +37,4 @@ std::optional<std::string> read_config_file(std::wstring_view path);
 // is. Throws SystemException (context: the path); the old file is then unchanged.
 void save_replacing(XMLDocument& document, std::wstring_view path);
 
-// A file system path as wide text (the inverse of the XML layer's path encoding).
-std::wstring path_from_native(std::string_view bytes);
-
 }  // namespace xmldoc

@@ -1,5 +1,8 @@
 #include "config/xml_document.h"
 
+#include "config/file_replace.h"
+#include "config/utf8_text.h"
+
 #include "config/xml_parser.h"
 #include "config/xml_prolog.h"
 #include "config/xml_utf8.h"
@@ -10,13 +13,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
 #include <vector>
 
 namespace xmldoc {
 namespace {
-
-std::string system_text(int code) { return std::generic_category().message(code); }
 
 const XMLNode* first_top_level(const XMLNode* node) {
   while (node->parent() != nullptr) node = node->parent();
@@ -85,18 +85,6 @@ int open_for_writing(const std::string& path) {
   return fd;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 }  // namespace
 
 void XMLDocument::parse(std::string_view bytes) {
@@ -106,7 +94,7 @@ void XMLDocument::parse(std::string_view bytes) {
   if (encoding_ != "UTF-8") throw SystemException(message::encoding_not_supported, encoding_);
   std::wstring text;
   if (!detail::decode_utf8(bytes.substr(content), text))
-    throw SystemException(system_text(EILSEQ), message::utf8_conversion_error);
+    throw SystemException(detail::system_text(EILSEQ), message::utf8_conversion_error);
   try {
     detail::parse_elements(*this, text);
   } catch (...) {
@@ -146,34 +134,25 @@ std::wstring XMLDocument::serialize() const {
 }
 
 void XMLDocument::save(std::wstring_view path) {
-  std::wstring slashed(path);
-  std::replace(slashed.begin(), slashed.end(), L'\\', L'/');
-  const std::string native = detail::encode_path(slashed);
+  const std::string native = corvasta::to_utf8(detail::forward_slashes(path));
   // The tree is converted before the file is touched; the conversion itself can't fail.
-  const std::string body = detail::encode_utf8(serialize());
-
+  const std::string bytes = to_bytes();
   const int fd = open_for_writing(native);
-  if (fd < 0) throw SystemException(system_text(errno), native);
-  encoding_ = "UTF-8";
+  if (fd < 0) throw SystemException(detail::system_text(errno), native);
   // A short write (a full disk) must not pass for success.
-  bool ok = write_all(fd, prolog_line()) && write_all(fd, body) && ::fsync(fd) == 0;
+  bool ok = corvasta::write_all(fd, bytes) && ::fsync(fd) == 0;
   int error = ok ? 0 : errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
     error = errno;
   }
-  if (!ok) throw SystemException(system_text(error), native);
+  if (!ok) throw SystemException(detail::system_text(error), native);
 }
 
-std::string XMLDocument::prolog_line() const {
-  return "\xEF\xBB\xBF<?xml version=\"" + version_ + "\" encoding=\"" + encoding_ + "\" standalone=\"" +
-         standalone_ + "\"?>\n";
-}
-
-void XMLDocument::save_to(int fd, const std::string& name) {
-  const std::string body = detail::encode_utf8(serialize());
+std::string XMLDocument::to_bytes() {
   encoding_ = "UTF-8";
-  if (!write_all(fd, prolog_line()) || !write_all(fd, body)) throw SystemException(system_text(errno), name);
+  return "\xEF\xBB\xBF<?xml version=\"" + version_ + "\" encoding=\"" + encoding_ + "\" standalone=\"" + standalone_ +
+         "\"?>\n" + detail::encode_utf8(serialize());
 }
 
 XMLElement* XMLDocument::add_element(XMLNode* parent, std::wstring name) {

@@ -51,9 +51,9 @@ class XMLDocument {
   // truncating the file ("\" in the path counts as "/"). Sets the encoding field to
   // "UTF-8". Throws SystemException (context: the path) when the file can't be written.
   void save(std::wstring_view path);
-  // Writes what save writes to an open file (sync and close are the caller's). Throws
-  // SystemException (context: name) when the bytes can't all be written.
-  void save_to(int fd, const std::string& name);
+  // What save writes: the byte-order mark, the prolog line and the tree as UTF-8. Sets the
+  // encoding field to "UTF-8".
+  std::string to_bytes();
 
   // Creates a node as the last child of parent (null: after the last top-level node).
   XMLElement* add_element(XMLNode* parent, std::wstring name);
@@ -76,9 +76,6 @@ class XMLDocument {
   static const XMLNode* find_path(const XMLNode* start, std::wstring_view path);
 
  private:
-  // The byte-order mark and the prolog line, as save writes them.
-  std::string prolog_line() const;
-
   std::string version_ = "1.0";
   std::string encoding_ = "UTF-8";
   std::string standalone_ = "yes";

@@ -1,5 +1,7 @@
 #include "config/xml_prolog.h"
 
+#include "config/utf8_text.h"
+
 #include "config/xml_exceptions.h"
 #include "config/xml_utf8.h"
 
@@ -10,7 +12,7 @@ bool is_space_byte(char c) { return is_space(static_cast<unsigned char>(c)); }
 
 // The context is quoted from the raw bytes, which have not been checked yet.
 [[noreturn]] void fail(const char* text, std::string_view bytes, std::size_t at) {
-  throw XMLSyntaxException(text, error_context(decode_utf8_lenient(bytes.substr(at))), 0);
+  throw XMLSyntaxException(text, error_context(corvasta::from_utf8(bytes.substr(at))), 0);
 }
 
 class PrologReader {

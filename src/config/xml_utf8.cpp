@@ -3,6 +3,7 @@
 #include "config/utf8_text.h"
 
 #include <algorithm>
+#include <system_error>
 #include <cstdint>
 
 namespace xmldoc::detail {
@@ -27,18 +28,6 @@ bool decode_utf8(std::string_view bytes, std::wstring& out) {
   return true;
 }
 
-std::wstring decode_utf8_lenient(std::string_view bytes) {
-  std::wstring out;
-  out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    std::uint32_t code_point = 0;
-    const std::size_t length = corvasta::utf8_sequence_at(bytes, i, code_point);
-    out.push_back(static_cast<wchar_t>(length == 0 ? replacement : code_point));
-    i += std::max<std::size_t>(length, 1);
-  }
-  return out;
-}
-
 std::string encode_utf8(std::wstring_view text) {
   std::string out;
   out.reserve(text.size());
@@ -49,7 +38,13 @@ std::string encode_utf8(std::wstring_view text) {
   return out;
 }
 
-std::string encode_path(std::wstring_view path) { return corvasta::to_utf8(path); }
+std::wstring forward_slashes(std::wstring_view path) {
+  std::wstring out(path);
+  std::replace(out.begin(), out.end(), L'\\', L'/');
+  return out;
+}
+
+std::string system_text(int code) { return std::generic_category().message(code); }
 
 std::string error_context(std::wstring_view rest) {
   std::size_t start = 0;

@@ -12,17 +12,15 @@ namespace xmldoc::detail {
 // overlong form, a surrogate or a value beyond U+10FFFF. `out` is unspecified then.
 bool decode_utf8(std::string_view bytes, std::wstring& out);
 
-// Every invalid byte becomes U+FFFD. Used to quote input that failed before the check.
-std::wstring decode_utf8_lenient(std::string_view bytes);
-
 // Surrogates, values beyond U+10FFFF and NUL (which would end the text when the file is read
 // back) become U+FFFD.
 std::string encode_utf8(std::wstring_view text);
 
-// A path as the file system wants it. U+DC80 to U+DCFF stand for the single bytes 0x80 to
-// 0xFF of a name that is not UTF-8 (the convention of the files layer), so any existing
-// path survives the trip.
-std::string encode_path(std::wstring_view path);
+// A path with every "\" turned into "/", as the configuration layer takes its names.
+std::wstring forward_slashes(std::wstring_view path);
+
+// The system's text for an errno value.
+std::string system_text(int code);
 
 // White space of the XML layer: code units 9 to 13 and the blank.
 constexpr bool is_space(wchar_t c) { return c == L' ' || (c >= 9 && c <= 13); }

@@ -10,28 +10,13 @@
 #include <string_view>
 #include <utility>
 
+#include "config/file_replace.h"
 #include "config/utf8_text.h"
 
 namespace corvasta {
 namespace {
 
 constexpr const char* hidden_list_name = ".hidden";
-
-// Closes a descriptor when it goes out of scope.
-class fd_holder {
- public:
-  explicit fd_holder(int fd) : m_fd(fd) {}
-  ~fd_holder() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  fd_holder(const fd_holder&) = delete;
-  fd_holder& operator=(const fd_holder&) = delete;
-  int get() const { return m_fd; }
-  int release() { return std::exchange(m_fd, -1); }
-
- private:
-  int m_fd;
-};
 
 struct split_path {
   std::string folder;
@@ -83,7 +68,7 @@ struct hidden_list {
 // Reads the folder's .hidden. Only a regular file is read (a FIFO of that name would
 // block); false when it exists but cannot be read.
 bool read_hidden_list(int folder_fd, hidden_list& list) {
-  fd_holder fd(::openat(folder_fd, hidden_list_name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  FileDescriptor fd(::openat(folder_fd, hidden_list_name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) return errno == ENOENT;
   if (::fstat(fd.get(), &list.status) != 0 || !S_ISREG(list.status.st_mode)) return false;
   list.exists = true;
@@ -99,44 +84,11 @@ bool read_hidden_list(int folder_fd, hidden_list& list) {
   }
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t done = ::write(fd, bytes.data(), bytes.size());
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(done));
-  }
-  return true;
-}
-
 // Replaces the folder's .hidden with content: written to a new file in the folder, synced,
 // then renamed over, so a reader sees the old list or the new one, never a part of it.
 // An existing list keeps its owner (where allowed) and permission bits.
 bool replace_hidden_list(int folder_fd, const hidden_list& old_list, std::string_view content) {
-  static unsigned counter = 0;
-  std::string temporary;
-  int raw_fd = -1;
-  for (int attempt = 0; attempt < 100 && raw_fd < 0; ++attempt) {
-    temporary = std::string(hidden_list_name) + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    raw_fd = ::openat(folder_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (raw_fd < 0 && errno != EEXIST) return false;
-  }
-  if (raw_fd < 0) return false;
-  fd_holder fd(raw_fd);
-  bool ok = true;
-  if (old_list.exists) {
-    if (::fchown(fd.get(), old_list.status.st_uid, old_list.status.st_gid) != 0) {
-      // Not allowed to give the file away: it stays ours, with the old permission bits.
-    }
-    ok = ::fchmod(fd.get(), old_list.status.st_mode & 07777) == 0;
-  }
-  ok = ok && write_all(fd.get(), content) && ::fsync(fd.get()) == 0;
-  ok = ::close(fd.release()) == 0 && ok;
-  ok = ok && ::renameat(folder_fd, temporary.c_str(), folder_fd, hidden_list_name) == 0;
-  if (!ok) ::unlinkat(folder_fd, temporary.c_str(), 0);
-  return ok;
+  return replace_file_contents(folder_fd, hidden_list_name, old_list.exists ? &old_list.status : nullptr, content) == 0;
 }
 
 int open_folder(const std::string& folder) { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
@@ -171,7 +123,7 @@ std::optional<file_attributes> get_file_attributes(const std::wstring& path) {
   const std::string bytes = to_utf8(path);
   const split_path parts = split(bytes);
   std::set<std::string> hidden_names;
-  fd_holder folder(open_folder(parts.folder));
+  FileDescriptor folder(open_folder(parts.folder));
   hidden_list list;
   if (folder.get() >= 0 && read_hidden_list(folder.get(), list)) hidden_names = names_of(list.content);
   return attributes_at(AT_FDCWD, bytes.c_str(), parts.name, hidden_names);
@@ -215,7 +167,7 @@ bool hide_names(const std::string& folder_path, const std::vector<std::string>& 
       to_list.push_back(name);
   }
   if (to_list.empty()) return ok;
-  fd_holder folder(open_folder(folder_path));
+  FileDescriptor folder(open_folder(folder_path));
   if (folder.get() < 0) return false;
   hidden_list list;
   if (!read_hidden_list(folder.get(), list)) return false;
@@ -236,7 +188,7 @@ bool unhide_names(const std::string& folder_path, const std::vector<std::string>
   for (const std::string& name : names)
     if (!name.empty() && name.find('\n') == std::string::npos) wanted.insert(name);  // others were never listed
   if (wanted.empty()) return true;
-  fd_holder folder(open_folder(folder_path));
+  FileDescriptor folder(open_folder(folder_path));
   if (folder.get() < 0) return false;
   hidden_list list;
   if (!read_hidden_list(folder.get(), list)) return false;
@@ -280,7 +232,7 @@ bool hide_file(const std::wstring& path) { return hide_files({path}); }
 bool unhide_file(const std::wstring& path) { return unhide_files({path}); }
 
 folder_listing::folder_listing(const std::wstring& folder) {
-  fd_holder fd(open_folder(to_utf8(folder)));
+  FileDescriptor fd(open_folder(to_utf8(folder)));
   if (fd.get() < 0) return;
   // The directory stream closes the descriptor it gets, so it reads through a copy.
   const int stream_fd = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0);
