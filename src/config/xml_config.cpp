@@ -59,14 +59,19 @@ const wchar_t* type_name(ValueType type) {
 
 XMLConfig::XMLConfig(std::wstring file_name, std::wstring version, std::wstring vendor)
     : file_name_(std::move(file_name)),
-      application_path_(std::wstring(L"/") + application_name + L"/"),
       vendor_(std::move(vendor)),
       version_(std::move(version)) {}
 
 void XMLConfig::resolve_path() { path_ = resolve_config_path(file_name_, vendor_, application_name); }
 
+// The path of the application element, under which the sections lie.
+static const std::wstring& application_path() {
+  static const std::wstring path = std::wstring(L"/") + XMLConfig::application_name + L"/";
+  return path;
+}
+
 XMLNode* XMLConfig::application_element() {
-  return root() != nullptr ? find_path(root(), application_path_) : nullptr;
+  return root() != nullptr ? find_path(root(), application_path()) : nullptr;
 }
 
 bool XMLConfig::load_file() {
@@ -95,17 +100,16 @@ bool XMLConfig::load_file() {
 
 void XMLConfig::reset() {
   clear();
-  path_.clear();
   XMLNode* header = add_element(nullptr, L"header");
   add_value(header, L"application", ValueType::string_value)->assign_text(application_name);
   add_element(nullptr, application_name);
-  resolve_path();
+  if (path_.empty()) resolve_path();  // load_file has resolved it already
   modified_ = true;
 }
 
 XMLNode* XMLConfig::section(std::wstring_view name, bool create) {
   if (root() == nullptr) return nullptr;
-  XMLNode* found = find_path(root(), application_path_ + std::wstring(name));
+  XMLNode* found = find_path(root(), application_path() + std::wstring(name));
   if (found != nullptr || !create) return found;
   XMLNode* application = application_element();
   if (application == nullptr) return nullptr;

@@ -98,12 +98,8 @@ class XMLConfig : public XMLDocument {
   bool write_file();
 
   bool modified() const { return modified_; }
-  const std::wstring& file_name() const { return file_name_; }
   // The resolved path; empty until load_file or reset.
   const std::wstring& path() const { return path_; }
-  const std::wstring& application_path() const { return application_path_; }
-  const std::wstring& vendor() const { return vendor_; }
-  const std::wstring& product_version() const { return version_; }
 
  private:
   XMLNode* find_or_add(XMLNode* parent, std::wstring_view name, ValueType type);
@@ -113,7 +109,6 @@ class XMLConfig : public XMLDocument {
   bool modified_ = false;
   std::wstring file_name_;
   std::wstring path_;
-  std::wstring application_path_;
   std::wstring vendor_;
   std::wstring version_;
 };
