@@ -8,7 +8,7 @@
 #include "app/program_locale.h"
 #include "cli/cli_options.h"
 #include "cli/console_sinks.h"
-#include "cli/folder_walk.h"
+#include "files/folder_walk.h"
 #include "config/app_settings.h"
 #include "config/settings_file.h"
 #include "engine/filter_validation.h"

@@ -3,17 +3,13 @@
 // Flag values are Boost.Regex's own; the option word (AppSettings::flags) and the Replace
 // form's mode word (AppSettings::modes) are turned into them here, and nowhere else.
 
-#include <boost/regex.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 
-namespace corvasta {
+#include "files/regex_types.h"
 
-using Regex = boost::basic_regex<wchar_t, boost::cpp_regex_traits<wchar_t>>;
-using SyntaxOptions = Regex::flag_type;
-using MatchFlags = boost::regex_constants::match_flag_type;
+namespace corvasta {
 
 // Syntax options for compiling a search text, from the option word at the moment of the
 // call: literal mode ignores the Options tab; icase is added unless match_case.

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/command.h"
-#include "engine/search_expression.h"
+#include "files/command_sinks.h"
+#include "files/regex_types.h"
 
 namespace corvasta {
 

@@ -11,7 +11,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/console_sinks.h"
-#include "cli/folder_walk.h"
+#include "files/folder_walk.h"
 #include "config/app_settings.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "cli/folder_walk.h"
+#include "files/folder_walk.h"
 
 #include <sys/stat.h>
 
@@ -9,7 +9,7 @@
 #include "files/file_attributes.h"
 #include "config/utf8_text.h"
 
-namespace corvasta::cli {
+namespace corvasta {
 namespace {
 
 using FolderId = std::pair<dev_t, ino_t>;
@@ -66,4 +66,4 @@ std::vector<std::wstring> folders_to_search(const std::vector<std::wstring>& giv
   return walker.folders;
 }
 
-}  // namespace corvasta::cli
+}  // namespace corvasta

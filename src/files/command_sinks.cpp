@@ -1,4 +1,4 @@
-#include "engine/command.h"
+#include "files/command_sinks.h"
 
 #include <stdexcept>
 

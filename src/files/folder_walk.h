@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace corvasta::cli {
+namespace corvasta {
 
 std::vector<std::wstring> folders_to_search(const std::vector<std::wstring>& given, bool recursive,
                                             std::uint32_t option_flags);
 
-}  // namespace corvasta::cli
+}  // namespace corvasta

@@ -1,0 +1,75 @@
+#pragma once
+// The interfaces through which commands and file-set gathering reach the user interface:
+// busy and cancel state, the log and the progress bar. The engine never creates the
+// window's objects; each is published through a process-wide pointer by the object that
+// implements it (the log pane, the status bar, the Replace form, a test's recording sink,
+// the command-line front end) and withdrawn when that object goes away. Everything runs on
+// the user-interface thread.
+
+#include <cstdint>
+#include <string>
+
+namespace corvasta {
+
+// Colour index of a log text.
+enum LogColour : int { log_normal = 0, log_warning = 1, log_error = 2 };
+
+// Busy and cancel state of the user interface.
+class CommandContext {
+ public:
+  virtual ~CommandContext() = default;
+  virtual bool IsBusy() = 0;
+  // Lets the user interface run (pumping its events) while busy and not yet cancelled,
+  // then returns whether a cancel has been requested. The flag stays set after a command
+  // ends, until the next SetBusy(true).
+  virtual bool CheckCancel() = 0;
+  // SetBusy(true) clears the cancel flag, refreshes the enabled commands once and calls
+  // CheckCancel.
+  virtual void SetBusy(bool busy) = 0;
+};
+
+// Where a command writes its report. Must exist while a command runs.
+class LogSink {
+ public:
+  virtual ~LogSink() = default;
+  virtual void WriteResource(unsigned string_id, int colour, bool line_break) = 0;
+  // Appends text in the colour of the index, then one LF when line_break is set.
+  virtual void Write(const std::wstring& text, int colour, bool line_break) = 0;
+  virtual void ScrollToEnd() = 0;
+  virtual void ShowLog() = 0;
+};
+
+// The progress bar; calls are skipped while none is published.
+class ProgressSink {
+ public:
+  virtual ~ProgressSink() = default;
+  virtual void Show(bool visible) = 0;
+  virtual void SetRange(std::int32_t low, std::int32_t high) = 0;
+  virtual void SetPos(std::int32_t position) = 0;
+};
+
+// The Test pane, as far as commands need it; absent while no Test pane exists.
+class TestPaneAccess {
+ public:
+  virtual ~TestPaneAccess() = default;
+  virtual void Reload() = 0;
+};
+
+// Process-wide pointers to the published interfaces (null while absent).
+LogSink* log_sink();
+ProgressSink* progress_sink();
+CommandContext* command_context();
+TestPaneAccess* test_pane();
+void publish_log_sink(LogSink* sink);
+void publish_progress_sink(ProgressSink* sink);
+void publish_command_context(CommandContext* context);
+void publish_test_pane(TestPaneAccess* pane);
+
+// Convenience wrappers over the published sinks: progress calls are skipped when no
+// progress bar exists; log calls require a published log sink.
+LogSink& the_log();
+void progress_show(bool visible);
+void progress_set_range(std::int32_t low, std::int32_t high);
+void progress_set_pos(std::int32_t position);
+
+}  // namespace corvasta
