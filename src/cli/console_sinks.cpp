@@ -1,5 +1,7 @@
 #include "cli/console_sinks.h"
 
+#include "app/resource_strings.h"
+
 #include <string>
 
 #include "config/utf8_text.h"
@@ -31,7 +33,7 @@ ConsoleLog::~ConsoleLog() {
 }
 
 void ConsoleLog::WriteResource(unsigned string_id, int colour, bool line_break) {
-  Write(L"string " + std::to_wstring(string_id), colour, line_break);
+  Write(std::wstring(resource_string(string_id)), colour, line_break);
 }
 
 void ConsoleLog::Write(const std::wstring& text, int colour, bool line_break) {
