@@ -1,0 +1,402 @@
+#include "ui/cx_shell_tree_ctrl.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "config/utf8_text.h"
+#include "files/file_attributes.h"
+#include "ui/folder_properties_dialog.h"
+#include "ui/question.h"
+
+namespace corvasta::ui {
+namespace {
+
+// The item's own name as the file system spells it (bytes); "/" for the root.
+constexpr int name_role = Qt::UserRole;
+// Set once the item's folder has been listed.
+constexpr int populated_role = Qt::UserRole + 1;
+constexpr int link_role = Qt::UserRole + 2;
+
+std::string name_of(const QTreeWidgetItem* item) { return item->data(0, name_role).toByteArray().toStdString(); }
+
+std::string byte_path(const QTreeWidgetItem* item) {
+  std::vector<std::string> names;
+  for (; item->parent() != nullptr; item = item->parent()) names.push_back(name_of(item));
+  std::string path;
+  for (auto name = names.rbegin(); name != names.rend(); ++name) path += "/" + *name;
+  return path.empty() ? "/" : path;
+}
+
+std::string child_path(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// Folders that certainly hold no subfolder: where the file system counts a folder's links
+// (two plus one per subfolder), two links mean none. Elsewhere the expand button stays until
+// the folder is opened.
+bool may_have_subfolders(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return false;
+  return status.st_nlink != 2;
+}
+
+// Hands the typed name to the tree, which renames the folder on disk before the label
+// changes; a refused name leaves the label as it was.
+class RenameDelegate : public QStyledItemDelegate {
+ public:
+  explicit RenameDelegate(CxShellTreeCtrl* tree) : QStyledItemDelegate(tree), m_tree(tree) {}
+
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (line == nullptr) return;
+    m_tree->rename_item(m_tree->itemFromIndex(index), line->text());
+  }
+
+ private:
+  CxShellTreeCtrl* m_tree;
+};
+
+// Names in the order a person sorts them: ignoring case, runs of digits by their value
+// ("gamma9" before "gamma10").
+bool natural_less(const QString& a, const QString& b) {
+  qsizetype i = 0;
+  qsizetype j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (a[i].isDigit() && b[j].isDigit()) {
+      const qsizetype a_start = i;
+      const qsizetype b_start = j;
+      while (i < a.size() && a[i].isDigit()) ++i;
+      while (j < b.size() && b[j].isDigit()) ++j;
+      const QString a_number = a.mid(a_start, i - a_start).remove(QRegularExpression(QStringLiteral("^0+")));
+      const QString b_number = b.mid(b_start, j - b_start).remove(QRegularExpression(QStringLiteral("^0+")));
+      if (a_number.size() != b_number.size()) return a_number.size() < b_number.size();
+      if (const int order = a_number.compare(b_number)) return order < 0;
+      continue;
+    }
+    if (const int order = QString::compare(a.mid(i, 1), b.mid(j, 1), Qt::CaseInsensitive)) return order < 0;
+    ++i;
+    ++j;
+  }
+  if ((a.size() - i) != (b.size() - j)) return (a.size() - i) < (b.size() - j);
+  return a < b;  // names equal but for case: a fixed order all the same
+}
+
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+CxShellTreeCtrl::CxShellTreeCtrl(QWidget* parent) : QTreeWidget(parent) {
+  setColumnCount(1);
+  header()->hide();
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);  // F2 only, handled below
+  setItemDelegate(new RenameDelegate(this));
+  setUniformRowHeights(true);
+  connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+    populate(item);
+    item->setIcon(0, style()->standardIcon(item->data(0, link_role).toBool() ? QStyle::SP_DirLinkOpenIcon
+                                                                                : QStyle::SP_DirOpenIcon));
+  });
+  connect(this, &QTreeWidget::itemCollapsed, this, &CxShellTreeCtrl::on_collapsed);
+  connect(this, &QTreeWidget::currentItemChanged, this, &CxShellTreeCtrl::on_current_changed);
+}
+
+CxShellTreeCtrl::~CxShellTreeCtrl() {
+  // The hooks of a derived class are gone by now; only the histories need emptying.
+  m_back.clear();
+  m_forward.clear();
+}
+
+void CxShellTreeCtrl::set_enumeration(bool include_hidden, bool include_links) {
+  m_include_hidden = include_hidden;
+  m_include_links = include_links;
+}
+
+bool CxShellTreeCtrl::include_item(const std::wstring&, const file_attributes&) { return true; }
+bool CxShellTreeCtrl::can_leave_item(QTreeWidgetItem*) { return true; }
+void CxShellTreeCtrl::item_selected(QTreeWidgetItem*) {}
+void CxShellTreeCtrl::item_added(QTreeWidgetItem*) {}
+void CxShellTreeCtrl::item_forgotten(QTreeWidgetItem*) {}
+bool CxShellTreeCtrl::keeps_children(QTreeWidgetItem*) { return false; }
+
+QTreeWidgetItem* CxShellTreeCtrl::make_item(const std::string& name, bool has_children, bool is_link) {
+  auto* item = new QTreeWidgetItem;
+  item->setText(0, QString::fromUtf8(name));
+  item->setData(0, name_role, QByteArray::fromStdString(name));
+  item->setData(0, link_role, is_link);
+  item->setIcon(0, style()->standardIcon(is_link ? QStyle::SP_DirLinkIcon : QStyle::SP_DirClosedIcon));
+  item->setChildIndicatorPolicy(has_children ? QTreeWidgetItem::ShowIndicator
+                                             : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  item->setFlags(item->flags() | Qt::ItemIsEditable);
+  item_added(item);
+  return item;
+}
+
+void CxShellTreeCtrl::populate_root() {
+  delete_all_items();
+  QTreeWidgetItem* root = make_item("/", true, false);
+  root->setText(0, QStringLiteral("/"));
+  root->setIcon(0, style()->standardIcon(QStyle::SP_DriveHDIcon));
+  root->setFlags(root->flags() & ~Qt::ItemIsEditable);
+  addTopLevelItem(root);
+  expand_item(root);
+}
+
+bool CxShellTreeCtrl::is_populated(const QTreeWidgetItem* item) const {
+  return item->data(0, populated_role).toBool();
+}
+
+void CxShellTreeCtrl::expand_item(QTreeWidgetItem* item) {
+  populate(item);
+  item->setExpanded(true);
+}
+
+void CxShellTreeCtrl::populate(QTreeWidgetItem* item) {
+  if (is_populated(item)) return;
+  WaitCursor wait;
+  setUpdatesEnabled(false);
+  item->setData(0, populated_role, true);
+  const std::string folder = byte_path(item);
+  const folder_listing listing(from_utf8(folder));
+  struct entry {
+    QString shown;
+    std::string name;
+    bool is_link;
+  };
+  std::vector<entry> entries;
+  for (std::size_t index = 0; index < listing.size(); ++index) {
+    const std::optional<file_attributes> attributes = listing.attributes(index);
+    if (!attributes || attributes->kind != file_kind::directory) continue;
+    if (attributes->hidden && !m_include_hidden) continue;
+    if (attributes->system && !m_include_links) continue;
+    const std::string name = to_utf8(listing.name(index));
+    if (!include_item(from_utf8(child_path(folder, name)), *attributes)) continue;
+    entries.push_back({QString::fromUtf8(name), name, attributes->system});
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const entry& a, const entry& b) { return natural_less(a.shown, b.shown); });
+  QList<QTreeWidgetItem*> children;
+  for (const entry& child : entries)
+    children.push_back(make_item(child.name, may_have_subfolders(child_path(folder, child.name)), child.is_link));
+  item->addChildren(children);
+  if (children.isEmpty()) item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+  setUpdatesEnabled(true);
+}
+
+void CxShellTreeCtrl::forget_subtree(QTreeWidgetItem* item) {
+  for (int index = 0; index < item->childCount(); ++index) forget_subtree(item->child(index));
+  std::erase(m_back, item);
+  std::erase(m_forward, item);
+  item_forgotten(item);
+}
+
+void CxShellTreeCtrl::discard_children(QTreeWidgetItem* item) {
+  m_deleting = true;
+  for (int index = 0; index < item->childCount(); ++index) forget_subtree(item->child(index));
+  qDeleteAll(item->takeChildren());
+  m_deleting = false;
+  item->setData(0, populated_role, false);
+  item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+}
+
+void CxShellTreeCtrl::delete_all_items() {
+  m_deleting = true;
+  for (int index = 0; index < topLevelItemCount(); ++index) forget_subtree(topLevelItem(index));
+  clear();
+  m_deleting = false;
+  m_back.clear();
+  m_forward.clear();
+  item_selected(nullptr);
+}
+
+void CxShellTreeCtrl::refresh() {
+  const std::optional<std::wstring> selected = item_path();
+  populate_root();
+  if (selected) select_path(*selected, true);
+}
+
+void CxShellTreeCtrl::on_collapsed(QTreeWidgetItem* item) {
+  item->setIcon(0, style()->standardIcon(item->data(0, link_role).toBool() ? QStyle::SP_DirLinkIcon
+                                                                            : QStyle::SP_DirClosedIcon));
+  if (item->parent() == nullptr) item->setIcon(0, style()->standardIcon(QStyle::SP_DriveHDIcon));
+  // The selection moves out of the collapsing branch first; if it may not, the branch stays.
+  for (QTreeWidgetItem* above = currentItem(); above != nullptr; above = above->parent()) {
+    if (above->parent() == item) {
+      setCurrentItem(item);
+      if (currentItem() != item) return;
+      break;
+    }
+  }
+  if (!keeps_children(item)) discard_children(item);
+}
+
+void CxShellTreeCtrl::on_current_changed(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+  if (m_reverting) return;
+  if (m_deleting) previous = nullptr;
+  if (!m_history_step && previous != nullptr && !can_leave_item(previous)) {
+    m_reverting = true;
+    setCurrentItem(previous);
+    m_reverting = false;
+    return;
+  }
+  if (!m_history_step && previous != nullptr) {
+    remember(m_back, previous);
+    m_forward.clear();
+  }
+  item_selected(current);
+}
+
+void CxShellTreeCtrl::remember(std::deque<QTreeWidgetItem*>& history, QTreeWidgetItem* item) {
+  if (history.size() >= max_history) history.pop_front();
+  history.push_back(item);
+}
+
+void CxShellTreeCtrl::history_step(std::deque<QTreeWidgetItem*>& from, std::deque<QTreeWidgetItem*>& to) {
+  if (from.empty()) return;
+  QTreeWidgetItem* target = from.back();
+  from.pop_back();
+  QTreeWidgetItem* left = currentItem();
+  m_history_step = true;
+  setCurrentItem(target);
+  scrollToItem(target);
+  m_history_step = false;
+  if (left != nullptr) remember(to, left);
+}
+
+void CxShellTreeCtrl::go_back() { history_step(m_back, m_forward); }
+void CxShellTreeCtrl::go_forward() { history_step(m_forward, m_back); }
+
+std::optional<std::wstring> CxShellTreeCtrl::item_path(const QTreeWidgetItem* item) const {
+  if (item == nullptr) item = currentItem();
+  if (item == nullptr) return std::nullopt;
+  return from_utf8(byte_path(item));
+}
+
+bool CxShellTreeCtrl::select_path(const std::wstring& path, bool expand) {
+  if (path.empty() || path.front() != L'/') return false;
+  if (topLevelItemCount() == 0) populate_root();
+  QTreeWidgetItem* item = topLevelItem(0);
+  const std::string bytes = to_utf8(path);
+  std::size_t start = 1;
+  while (start <= bytes.size()) {
+    std::size_t end = bytes.find('/', start);
+    if (end == std::string::npos) end = bytes.size();
+    const std::string part = bytes.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    if (!is_populated(item)) expand_item(item);
+    QTreeWidgetItem* found = nullptr;
+    for (int index = 0; index < item->childCount() && found == nullptr; ++index)
+      if (name_of(item->child(index)) == part) found = item->child(index);
+    if (found == nullptr) return false;
+    item->setExpanded(true);
+    item = found;
+  }
+  setCurrentItem(item);
+  if (currentItem() != item) return false;
+  if (expand) expand_item(item);
+  scrollToItem(item);
+  return true;
+}
+
+bool CxShellTreeCtrl::rename_item(QTreeWidgetItem* item, const QString& new_name) {
+  if (item == nullptr || item->parent() == nullptr) return false;
+  const std::string name = new_name.toStdString();
+  if (name.empty() || name == name_of(item) || name == "." || name == ".." || name.find('/') != std::string::npos)
+    return false;
+  const std::string old_path = byte_path(item);
+  const std::string new_path = child_path(byte_path(item->parent()), name);
+  // Never replaces an existing entry of that name.
+  if (::renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) != 0) {
+    const int error = errno;
+    warn(this, QStringLiteral("Cannot rename \"%1\": %2")
+                   .arg(QString::fromUtf8(old_path), QString::fromLocal8Bit(std::strerror(error))));
+    return false;
+  }
+  item->setData(0, name_role, QByteArray::fromStdString(name));
+  item->setText(0, new_name);
+  return true;
+}
+
+bool CxShellTreeCtrl::move_to_trash(QTreeWidgetItem* item) {
+  const QString path = QString::fromUtf8(byte_path(item));
+  const Question question{QStringLiteral("Move the folder \"%1\" and everything in it to the trash?").arg(path),
+                          {}, QMessageBox::Yes | QMessageBox::No, QMessageBox::Question};
+  if (ask(this, question) != QMessageBox::Yes) return false;
+  if (!QFile::moveToTrash(path)) {
+    warn(this, QStringLiteral("Cannot move \"%1\" to the trash.").arg(path));
+    return false;
+  }
+  return true;
+}
+
+bool CxShellTreeCtrl::invoke_verb(std::string_view verb, QTreeWidgetItem* item) {
+  if (item == nullptr) return false;
+  bool done = false;
+  if (verb == "delete") {
+    done = item->parent() != nullptr && move_to_trash(item);
+  } else if (verb == "properties") {
+    FolderPropertiesDialog dialog(from_utf8(byte_path(item)), this);
+    dialog.exec();
+    done = true;
+  }
+  setFocus();
+  return done;
+}
+
+void CxShellTreeCtrl::keyPressEvent(QKeyEvent* event) {
+  if (state() == QAbstractItemView::EditingState) return QTreeWidget::keyPressEvent(event);
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  QTreeWidgetItem* item = currentItem();
+  if (modifiers == Qt::AltModifier) {
+    switch (event->key()) {
+      case Qt::Key_Left: return go_back();
+      case Qt::Key_Right: return go_forward();
+      case Qt::Key_Return:
+      case Qt::Key_Enter: invoke_verb("properties", item); return;
+      default: break;
+    }
+  } else if (modifiers == Qt::NoModifier) {
+    switch (event->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter: return;  // no default action on a folder
+      case Qt::Key_F2:
+        if (item != nullptr && (item->flags() & Qt::ItemIsEditable)) editItem(item);
+        return;
+      case Qt::Key_F5: return refresh();
+      case Qt::Key_Delete:
+        if (invoke_verb("delete", item)) {
+          m_deleting = true;
+          forget_subtree(item);
+          m_deleting = false;
+          delete item;
+        }
+        return;
+      default: break;
+    }
+  }
+  QTreeWidget::keyPressEvent(event);
+}
+
+}  // namespace corvasta::ui

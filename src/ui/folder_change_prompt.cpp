@@ -1,0 +1,26 @@
+#include "ui/folder_change_prompt.h"
+
+#include "app/resource_strings.h"
+#include "config/app_settings.h"
+#include "engine/undo_store.h"
+#include "files/command_sinks.h"
+#include "ui/question.h"
+
+namespace corvasta::ui {
+
+bool confirm_folder_change(QWidget* parent) {
+  CommandContext* context = command_context();
+  UndoStore& store = undo_store();
+  if ((context != nullptr && context->IsBusy()) || !store.backups_exist ||
+      (settings().flags & option_bit::no_backup_prompt_on_folder_change))
+    return true;
+  const Question question{string_text(string_id::delete_backups_question), {},
+                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question};
+  switch (ask(parent, question)) {
+    case QMessageBox::Yes: store.DeleteUndoFiles(); return true;
+    case QMessageBox::No: store.backups_exist = false; return true;
+    default: return false;
+  }
+}
+
+}  // namespace corvasta::ui

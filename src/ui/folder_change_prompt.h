@@ -1,0 +1,13 @@
+#pragma once
+// Whether the current folder may change: while undo backups exist that the user has not
+// been asked about, asks whether to delete them (Yes deletes them, No keeps them and stops
+// the question until a later command makes backups, Cancel keeps the folder). Never asks
+// while a command runs or when the options say not to.
+
+class QWidget;
+
+namespace corvasta::ui {
+
+bool confirm_folder_change(QWidget* parent);
+
+}  // namespace corvasta::ui

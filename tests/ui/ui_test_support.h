@@ -1,0 +1,101 @@
+#pragma once
+// Stand-ins for the window's sinks in desktop tests, a folder tree on disk, and a way to
+// answer every question the program asks. Header only: each test program includes it.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "config/utf8_text.h"
+#include "files/command_sinks.h"
+#include "ui/question.h"
+
+namespace corvasta::test {
+
+class PlainLog : public LogSink {
+ public:
+  PlainLog() { publish_log_sink(this); }
+  ~PlainLog() override { publish_log_sink(nullptr); }
+  void WriteResource(unsigned, int, bool) override {}
+  void Write(const std::wstring& piece, int, bool line_break) override {
+    text += piece;
+    if (line_break) text += L'\n';
+  }
+  void ScrollToEnd() override {}
+  void ShowLog() override {}
+  std::wstring text;
+};
+
+class PlainContext : public CommandContext {
+ public:
+  PlainContext() { publish_command_context(this); }
+  ~PlainContext() override { publish_command_context(nullptr); }
+  bool IsBusy() override { return busy; }
+  bool CheckCancel() override { return cancel; }
+  void SetBusy(bool value) override {
+    if (value) cancel = false;
+    busy = value;
+  }
+  bool busy = false;
+  bool cancel = false;
+};
+
+// Answers every question with the next of the given buttons (the last one repeats) and
+// records what was asked.
+class Answers {
+ public:
+  explicit Answers(std::vector<QMessageBox::StandardButton> buttons = {QMessageBox::Ok})
+      : m_buttons(std::move(buttons)) {
+    ui::set_answerer([this](const ui::Question& question) {
+      asked.push_back(question);
+      const auto answer = m_buttons[std::min(m_next, m_buttons.size() - 1)];
+      ++m_next;
+      return answer;
+    });
+  }
+  ~Answers() { ui::set_answerer(nullptr); }
+  Answers(const Answers&) = delete;
+  Answers& operator=(const Answers&) = delete;
+  std::vector<ui::Question> asked;
+
+ private:
+  std::vector<QMessageBox::StandardButton> m_buttons;
+  std::size_t m_next = 0;
+};
+
+// A temporary folder with helpers that take paths relative to it.
+class TempTree {
+ public:
+  QString path(const QString& relative = {}) const {
+    return relative.isEmpty() ? m_dir.path() : m_dir.path() + QLatin1Char('/') + relative;
+  }
+  std::wstring wide(const QString& relative = {}) const { return from_utf8(path(relative).toStdString()); }
+  void folder(const QString& relative) const { QDir().mkpath(path(relative)); }
+  void file(const QString& relative, const QByteArray& bytes) const {
+    QFile out(path(relative));
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) out.write(bytes);
+  }
+  QByteArray read(const QString& relative) const {
+    QFile in(path(relative));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+  }
+  bool exists(const QString& relative) const { return QFileInfo::exists(path(relative)); }
+  // Removes everything inside, for the next test.
+  void clear() const {
+    QDir(path()).removeRecursively();
+    QDir().mkpath(path());
+  }
+
+ private:
+  QTemporaryDir m_dir;
+};
+
+inline QString qt(const std::wstring& text) { return QString::fromStdString(to_utf8(text)); }
+
+}  // namespace corvasta::test
