@@ -53,6 +53,11 @@ class TestPaneAccess {
  public:
   virtual ~TestPaneAccess() = default;
   virtual void Reload() = 0;
+  // Loads a file into the pane, decoding it with the converter of that name; reports a
+  // failure itself and returns false.
+  virtual bool LoadFile(const std::wstring& path, const std::wstring& encoding) = 0;
+  // Brings the Test page to the front.
+  virtual void Activate() = 0;
 };
 
 // Process-wide pointers to the published interfaces (null while absent).

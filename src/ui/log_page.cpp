@@ -1,0 +1,225 @@
+#include "ui/log_page.h"
+
+#include <sys/stat.h>
+
+#include <QMenu>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include <cerrno>
+
+#include "app/resource_strings.h"
+#include "config/app_settings.h"
+#include "config/utf8_text.h"
+#include "engine/text_file_writer.h"
+#include "files/encodings.h"
+#include "files/exceptions.h"
+#include "ui/file_dialog.h"
+#include "ui/question.h"
+#include "ui/rich_text_field.h"
+
+namespace corvasta::ui {
+namespace {
+
+constexpr int log_margin = 4;
+constexpr int follow_lines = 100;
+
+QTextCharFormat colour_format(int colour) {
+  QTextCharFormat format;
+  if (colour != log_normal) format.setForeground(LogPage::colour(colour));
+  return format;
+}
+
+// False when the path names a folder or nothing that could be a file; a path that merely
+// cannot be looked at (no permission) stays a candidate.
+bool could_be_file(const std::wstring& path) {
+  struct stat status {};
+  if (::stat(to_utf8(path).c_str(), &status) == 0) return !S_ISDIR(status.st_mode);
+  switch (errno) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL:
+      return false;
+    default:
+      return true;
+  }
+}
+
+QString menu_text_escaped(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
+
+}  // namespace
+
+QColor LogPage::colour(int index) {
+  switch (index) {
+    case log_warning: return QColor(255, 153, 0);
+    case log_error: return QColor(255, 0, 0);
+    default: return QPalette().color(QPalette::Text);
+  }
+}
+
+LogPage::LogPage(QWidget* parent) : QWidget(parent), text_(new RichTextField(this)) {
+  setObjectName(QStringLiteral("LogPage"));
+  setAccessibleName(string_text(string_id::log_tab));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(log_margin, log_margin, log_margin, log_margin);
+  layout->addWidget(text_);
+  setFocusProxy(text_);
+  // The light background of the panes shows around the text.
+  QPalette background = palette();
+  background.setColor(QPalette::Window, QColor(250, 250, 255));
+  setPalette(background);
+  setAutoFillBackground(true);
+
+  text_->setReadOnly(true);
+  text_->setUndoRedoEnabled(false);
+  text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  text_->setAccessibleName(string_text(string_id::log_tab));
+  text_->set_extra_menu([this](QMenu& menu) { fill_context_menu(menu); });
+
+  QFont font = text_->font();
+  font.setBold(false);
+  initial_family_ = font.family();
+  base_height_twips_ = qRound(font.pointSizeF() * 20);
+  text_->setFont(font);
+  if (settings().font_scale != 100 || settings().monospaced) apply_fonts();
+
+  publish_log_sink(this);
+}
+
+LogPage::~LogPage() {
+  if (log_sink() == this) publish_log_sink(nullptr);
+}
+
+void LogPage::WriteResource(unsigned string_id, int colour, bool line_break) {
+  Write(std::wstring(resource_string(string_id)), colour, line_break);
+}
+
+void LogPage::Write(const std::wstring& text, int colour, bool line_break) {
+  QScrollBar& scroll = *text_->verticalScrollBar();
+  const int first_line = scroll.value();
+  QTextCursor cursor(text_->document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(QString::fromStdWString(text), colour_format(colour));
+  // The line break and whatever follows are in the normal colour.
+  if (line_break) cursor.insertText(QStringLiteral("\n"), colour_format(log_normal));
+  cursor.setCharFormat(colour_format(log_normal));
+  text_->setTextCursor(cursor);
+  // Follow the end while the view is near it, without jumping there from far above.
+  scroll.setValue(std::min(first_line + follow_lines, scroll.maximum()));
+  modified_ = true;
+}
+
+void LogPage::ScrollToEnd() {
+  QScrollBar& scroll = *text_->verticalScrollBar();
+  scroll.triggerAction(QAbstractSlider::SliderPageStepSub);
+  scroll.triggerAction(QAbstractSlider::SliderPageStepAdd);
+}
+
+void LogPage::ShowLog() {
+  for (QWidget* ancestor = parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget()) {
+    if (auto* tabs = qobject_cast<QTabWidget*>(ancestor)) {
+      const int index = tabs->indexOf(this);
+      if (index >= 0 && tabs->currentIndex() != index) tabs->setCurrentIndex(index);
+      return;
+    }
+  }
+}
+
+bool LogPage::can_clear_log() const { return !text_->document()->isEmpty(); }
+
+void LogPage::clear_log() {
+  text_->clear();
+  text_->setCurrentCharFormat(colour_format(log_normal));
+  modified_ = false;
+}
+
+bool LogPage::save_log() {
+  if (text_->document()->isEmpty()) return false;
+  const QString path = ask_save_file_name(
+      this, {name_filters_from_table(resource_string(string_id::save_filter)), QStringLiteral("txt"),
+             QStringLiteral("log.txt")});
+  if (path.isEmpty()) return false;
+  TextFileWriter writer(L"UTF-8");
+  if (!writer.Open(path.toStdWString())) {
+    ask(this, Question{QString::fromStdWString(system_message(errno)), path, QMessageBox::Ok, QMessageBox::Warning});
+    return false;
+  }
+  try {
+    writer.Put(L'\uFEFF');
+    for (QTextBlock block = text_->document()->begin(); block.isValid(); block = block.next()) {
+      if (block != text_->document()->begin()) writer.Put(L"\r\n", 2);
+      const std::wstring line = block.text().toStdWString();
+      writer.Put(line.data(), line.size());
+    }
+    writer.Close();
+  } catch (const errors::BaseException& failure) {
+    // A full disk or an unwritable character: say so, and keep the log marked unsaved.
+    writer.Abandon();
+    ask(this, Question{QString::fromStdWString(failure.message()), path, QMessageBox::Ok, QMessageBox::Warning});
+    return false;
+  }
+  modified_ = false;
+  return true;
+}
+
+void LogPage::prepare_candidate_path() {
+  candidate_path_.clear();
+  const QTextCursor cursor = text_->textCursor();
+  const QTextBlock line = text_->document()->findBlock(cursor.selectionStart());
+  if (line != text_->document()->findBlock(cursor.selectionEnd())) return;
+  const QString text = line.text();
+  if (text.isEmpty() || text[0].isSpace()) return;
+  const qsizetype colon = text.indexOf(QStringLiteral(": "));
+  if (colon < 0) return;
+  const std::wstring path = text.left(colon).toStdWString();
+  if (could_be_file(path)) candidate_path_ = path;
+}
+
+void LogPage::load_test_file() {
+  const std::wstring path = std::exchange(candidate_path_, {});
+  TestPaneAccess* pane = test_pane();
+  if (path.empty() || pane == nullptr) return;
+  const std::wstring& shown = settings().encoding;
+  if (pane->LoadFile(path, resolve_encoding_name(shown.empty() ? locale_encoding_text() : shown))) pane->Activate();
+}
+
+void LogPage::fill_context_menu(QMenu& menu) {
+  prepare_candidate_path();
+  if (!candidate_path_.empty()) {
+    const std::size_t slash = candidate_path_.rfind(L'/');
+    const std::wstring name = slash == std::wstring::npos ? candidate_path_ : candidate_path_.substr(slash + 1);
+    QAction* load = menu.addAction(QStringLiteral("L&oad Test File ") + menu_text_escaped(QString::fromStdWString(name)));
+    load->setData(cmd_load_test_file);
+    connect(load, &QAction::triggered, this, &LogPage::load_test_file);
+    menu.addSeparator();
+  }
+  QAction* clear = menu.addAction(QStringLiteral("Clear &Log"));
+  clear->setData(cmd_clear_log);
+  clear->setEnabled(can_clear_log());
+  connect(clear, &QAction::triggered, this, &LogPage::clear_log);
+  QAction* save = menu.addAction(QStringLiteral("&Save Log ...\tF12"));
+  save->setData(cmd_save_log);
+  save->setEnabled(is_modified());
+  connect(save, &QAction::triggered, this, &LogPage::save_log);
+}
+
+void LogPage::apply_fonts() {
+  const AppSettings& record = settings();
+  QFont font = text_->font();
+  if (record.monospaced) {
+    font.setFamily(QString::fromStdWString(record.monospaced_font));
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+  } else {
+    font.setFamily(initial_family_);
+    font.setStyleHint(QFont::AnyStyle);
+    font.setFixedPitch(false);
+  }
+  font.setPointSizeF(((base_height_twips_ * record.font_scale + 99) / 100) / 20.0);
+  text_->setFont(font);
+}
+
+}  // namespace corvasta::ui
