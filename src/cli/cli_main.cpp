@@ -8,6 +8,7 @@
 #include "app/program_locale.h"
 #include "cli/cli_options.h"
 #include "cli/console_sinks.h"
+#include "cli/journal_commands.h"
 #include "files/folder_walk.h"
 #include "config/app_settings.h"
 #include "config/settings_file.h"
@@ -20,10 +21,6 @@
 
 namespace corvasta::cli {
 namespace {
-
-constexpr int exit_replaced = 0;
-constexpr int exit_unchanged = 1;
-constexpr int exit_error = 2;
 
 // What the desktop program shows in a message box goes to standard error.
 void message_box(const std::wstring& title, const std::wstring& text) {
@@ -117,10 +114,28 @@ int run_cli(int argc, char** argv) {
   record.flags = options.flags;
   record.modes = options.modes;
   if (options.write_config_file) return write_settings(record, options, *options.write_config_file);
-  if (!search_text_is_valid(options) || !filters_are_valid(options)) return exit_error;
+  if (options.action == Action::replace || options.action == Action::dry_run) {
+    if (!search_text_is_valid(options) || !filters_are_valid(options)) return exit_error;
+  }
+
+  // The journal is taken before Ctrl+C becomes a cancel request, so that Ctrl+C still ends
+  // a wait for another process's lock.
+  JournalCommands journal;
+  if (options.action == Action::replace) {
+    journal.Open("\ncorvasta-cli: warning: this Replace All is not recorded for --undo");
+  } else if (options.action != Action::dry_run && !journal.Open()) {
+    return exit_error;
+  }
+  if (options.action == Action::history) return journal.History(stdout);
 
   InterruptContext context;
   ConsoleLog log(stdout, use_colour(options.colour));
+  switch (options.action) {
+    case Action::undo: return journal.Undo(log, options.force);
+    case Action::redo: return journal.Redo(log);
+    case Action::delete_undo_files: return journal.DeleteUndoFiles(log);
+    default: break;
+  }
 
   file_set files(context);
   try {
@@ -136,15 +151,12 @@ int run_cli(int argc, char** argv) {
     return exit_unchanged;
   }
 
-  bool replaced = false;
   try {
-    replaced = undo_store().Run(std::make_unique<ReplaceCommand>(files.paths(), make_spec(options, files)));
+    return journal.Replace(log, std::make_unique<ReplaceCommand>(files.paths(), make_spec(options, files)));
   } catch (const std::exception& error) {
     log.Write(from_utf8(error.what()), log_error, true);
     return exit_error;
   }
-  if (log.wrote_error()) return exit_error;
-  return replaced ? exit_replaced : exit_unchanged;
 }
 
 }  // namespace corvasta::cli

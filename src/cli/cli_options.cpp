@@ -32,6 +32,11 @@ enum LongOnly {
   opt_no_literal_replacement,
   opt_config,
   opt_write_config,
+  opt_undo,
+  opt_redo,
+  opt_history,
+  opt_delete_undo_files,
+  opt_force,
 };
 
 const option long_options[] = {
@@ -65,6 +70,11 @@ const option long_options[] = {
     {"no-literal-replacement", no_argument, nullptr, opt_no_literal_replacement},
     {"config", required_argument, nullptr, opt_config},
     {"write-config", required_argument, nullptr, opt_write_config},
+    {"undo", no_argument, nullptr, opt_undo},
+    {"redo", no_argument, nullptr, opt_redo},
+    {"history", no_argument, nullptr, opt_history},
+    {"delete-undo-files", no_argument, nullptr, opt_delete_undo_files},
+    {"force", no_argument, nullptr, opt_force},
     {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
@@ -88,6 +98,7 @@ bool is_offered_encoding(const std::wstring& name) {
 
 const char* usage_text() {
   return "Usage: corvasta-cli [OPTIONS] FOLDER...\n"
+         "       corvasta-cli --undo [--force] | --redo | --history | --delete-undo-files\n"
          "Runs one Replace All over the files of each FOLDER that pass the filters.\n"
          "\n"
          "  -s, --search TEXT          the search text (required, taken as typed)\n"
@@ -117,11 +128,24 @@ const char* usage_text() {
          "      --write-config FILE    write the settings in effect to FILE, then stop\n"
          "  -h, --help                 show this text\n"
          "\n"
+         "Undo (each Replace All that changed files is recorded in the undo journal,\n"
+         "$XDG_STATE_HOME/Orlend/Corvasta/undo-journal.xml, default ~/.local/state/...;\n"
+         "ten runs are kept, and an eleventh deletes the backups of the oldest):\n"
+         "      --undo                 undo the newest run not yet undone; a file changed\n"
+         "                             since that run is left as it is, with its backup\n"
+         "      --force                with --undo: restore changed files too, discarding\n"
+         "                             the changes\n"
+         "      --redo                 run the newest undone run again, with new backups\n"
+         "      --history              list the recorded runs, newest first\n"
+         "      --delete-undo-files    delete every backup and forget every run\n"
+         "\n"
          "The option word, the boxes, the encoding and the filters start from the desktop\n"
          "program's settings file; the options above override them for this run only.\n"
          "\n"
-         "Exit status: 0 when a file was replaced, 1 when nothing changed, 2 on a usage\n"
-         "error, an invalid expression or filter, or when any file failed.\n";
+         "Exit status: 0 when a file was replaced (or restored, or the command was done),\n"
+         "1 when nothing changed or there is nothing to undo or redo, 2 on a usage error,\n"
+         "an invalid expression or filter, an undo journal that cannot be read or written,\n"
+         "or when any file failed or was not restored.\n";
 }
 
 namespace {
@@ -151,6 +175,13 @@ ParseResult parse_command_line(int argc, char** argv, const SettingsDefaults& de
   optind = 0;  // restart getopt for every parse
   opterr = 0;
   int c;
+  bool action_given = false;
+  const auto choose_action = [&](Action action) {
+    if (action_given && o.action != action)
+      result.error = "--dry-run, --undo, --redo, --history and --delete-undo-files exclude each other";
+    o.action = action;
+    action_given = true;
+  };
   while ((c = getopt_long(argc, argv, ":s:r:xwcli:e:RE:h", long_options, nullptr)) != -1) {
     const std::string value = optarg != nullptr ? optarg : "";
     switch (c) {
@@ -206,6 +237,11 @@ ParseResult parse_command_line(int argc, char** argv, const SettingsDefaults& de
       case opt_no_literal_replacement: set_mode(o.modes, mode_bit::literal_replacement, false); break;
       case opt_config: o.config_file = as_path(value); break;
       case opt_write_config: o.write_config_file = as_path(value); break;
+      case opt_undo: choose_action(Action::undo); break;
+      case opt_redo: choose_action(Action::redo); break;
+      case opt_history: choose_action(Action::history); break;
+      case opt_delete_undo_files: choose_action(Action::delete_undo_files); break;
+      case opt_force: o.force = true; break;
       case 'h': o.help = true; break;
       case ':': result.error = std::string("option needs a value: ") + argv[optind - 1]; break;
       default: result.error = std::string("unknown option: ") + argv[optind - 1]; break;
@@ -214,7 +250,10 @@ ParseResult parse_command_line(int argc, char** argv, const SettingsDefaults& de
   }
   for (int i = optind; i < argc; ++i) o.folders.push_back(from_utf8(argv[i]));
   if (o.help || o.write_config_file) return result;
-  if (!have_search || o.search.empty()) result.error = "a search text is required (-s TEXT)";
+  if (o.force && o.action != Action::undo) result.error = "--force goes with --undo only";
+  else if (o.action != Action::replace && o.action != Action::dry_run) {
+    if (!o.folders.empty()) result.error = "the undo journal's commands take no FOLDER";
+  } else if (!have_search || o.search.empty()) result.error = "a search text is required (-s TEXT)";
   else if (o.folders.empty()) result.error = "no FOLDER given";
   return result;
 }

@@ -11,6 +11,10 @@ namespace corvasta::cli {
 
 enum class ColourChoice { automatic, always, never };
 
+// What one call of the program does: a Replace All (or its preview), or one of the undo
+// journal's commands.
+enum class Action { replace, dry_run, undo, redo, history, delete_undo_files };
+
 struct CliOptions {
   std::wstring search;
   std::wstring replacement;
@@ -23,6 +27,8 @@ struct CliOptions {
   ColourChoice colour = ColourChoice::automatic;
   std::vector<std::wstring> folders;
   bool help = false;
+  Action action = Action::replace;
+  bool force = false;  // --undo restores files changed since the run too
   std::optional<std::string> config_file;        // --config: read this settings file instead
   std::optional<std::string> write_config_file;  // --write-config: write the settings, then stop
 };

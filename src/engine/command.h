@@ -18,6 +18,9 @@ class Command {
   virtual void Undo(CommandContext& context) = 0;
   virtual std::uint32_t DeleteBackups(CommandContext& context, bool log) = 0;
   virtual bool IsUndoable() = 0;
+  // True when the last Undo left files in place on purpose (they changed since the command
+  // ran); such a command stays undoable.
+  virtual bool UndoLeftFiles() const { return false; }
 };
 
 }  // namespace corvasta

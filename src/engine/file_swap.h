@@ -5,6 +5,8 @@
 // (wide, "/" separators). Functions return an errno value, 0 on success, unless they say
 // otherwise.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace corvasta {
@@ -39,6 +41,16 @@ void drop_backup(const std::wstring& path, const std::wstring& backup, bool link
 
 int rename_file(const std::wstring& from, const std::wstring& to);
 int delete_file(const std::wstring& path);
+
+// What a file looked like when a run left it, to tell later whether anyone changed it.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;  // modification time, nanoseconds since the epoch
+  std::uint64_t inode = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file at path (following a symbolic link); nothing when it is missing.
+std::optional<FileStamp> stamp_of(const std::wstring& path);
 
 // The folder of a path: everything before its last "/" (the whole path when there is none).
 std::wstring folder_of(const std::wstring& path);

@@ -1,5 +1,6 @@
 #include "engine/log_report.h"
 
+#include <boost/date_time/c_local_time_adjustor.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 namespace corvasta {
@@ -7,6 +8,12 @@ namespace rc = boost::regex_constants;
 
 std::wstring local_time_text() {
   return boost::posix_time::to_simple_wstring(boost::posix_time::second_clock::local_time());
+}
+
+std::wstring local_time_text(std::time_t moment) {
+  using boost::posix_time::ptime;
+  const ptime utc = boost::posix_time::from_time_t(moment);
+  return boost::posix_time::to_simple_wstring(boost::date_time::c_local_adjustor<ptime>::utc_to_local(utc));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // Fixed pieces of the command reports: the settings block and the local time text.
 
+#include <ctime>
 #include <string>
 
 #include "engine/command.h"
@@ -10,6 +11,8 @@ namespace corvasta {
 
 // The current local time as YYYY-Mon-DD HH:MM:SS, e.g. 2026-Dec-11 16:45:02.
 std::wstring local_time_text();
+// The same text for another moment.
+std::wstring local_time_text(std::time_t moment);
 
 // The settings block of a Replace All, between "{" and "}", all in the normal colour.
 void WriteCommandHeader(LogSink& log, const SearchSpec& spec);

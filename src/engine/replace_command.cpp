@@ -212,6 +212,7 @@ FileResult replace_in_file(FileEntry& entry, const SearchSpec& spec, const Searc
   }
   guard.armed = false;
   temps.consumed();
+  entry.written = stamp_of(entry.target);
   log.Write(entry.path + L": " + std::to_wstring(count) + L" replacements made", log_normal, true);
   return {count, false};
 }
@@ -220,8 +221,12 @@ FileResult replace_in_file(FileEntry& entry, const SearchSpec& spec, const Searc
 
 ReplaceCommand::ReplaceCommand(const std::vector<std::wstring>& paths, SearchSpec spec) : spec_(std::move(spec)) {
   files_.reserve(paths.size());
-  for (const std::wstring& path : paths) files_.push_back(FileEntry{path, {}, {}});
+  for (const std::wstring& path : paths) files_.push_back(FileEntry{path, {}, {}, {}});
 }
+
+ReplaceCommand::ReplaceCommand(std::vector<FileEntry> files, SearchSpec spec, std::time_t last_run,
+                               std::uint32_t files_changed)
+    : files_(std::move(files)), spec_(std::move(spec)), last_run_(last_run), files_changed_(files_changed) {}
 
 bool ReplaceCommand::Execute(CommandContext& context) {
   LogSink& log = the_log();
@@ -229,6 +234,7 @@ bool ReplaceCommand::Execute(CommandContext& context) {
   log.Write(L"=== BEGIN REPLACE COMMAND ===", log_normal, true);
   WriteCommandHeader(log, spec_);
 
+  last_run_ = std::time(nullptr);
   bool result = false;
   std::uint64_t modified = 0, changes = 0;
   {
@@ -281,6 +287,7 @@ bool ReplaceCommand::Execute(CommandContext& context) {
     run.busy = false;
     context.SetBusy(false);
   }
+  files_changed_ = static_cast<std::uint32_t>(modified);
   log.Write(L"=== END REPLACE COMMAND ===", log_normal, true);
   log.ScrollToEnd();
   return result;
@@ -294,9 +301,17 @@ void ReplaceCommand::Undo(CommandContext& context) {
   context.SetBusy(true);
   std::uint32_t restored = 0;
   std::vector<std::wstring> restored_backups;
+  left_files_ = false;
   for (FileEntry& entry : files_) {
     if (context.CheckCancel()) break;
     if (entry.backup.empty()) continue;
+    if (keep_changed_files_ && (!entry.written || stamp_of(entry.target) != entry.written)) {
+      log.Write(entry.path + L": changed since the Replace All, not restored; the backup stays: \"" + entry.backup +
+                    L"\"",
+                log_error, true);
+      left_files_ = true;
+      continue;
+    }
     // One rename puts the old version back and discards the current content.
     if (rename_file(entry.backup, entry.target) == 0) {
       restored_backups.push_back(entry.backup);
@@ -306,6 +321,7 @@ void ReplaceCommand::Undo(CommandContext& context) {
       log.Write(L"Failed to rename \"" + entry.backup + L"\" to \"" + entry.path + L"\"", log_error, true);
     }
     entry.backup.clear();
+    entry.written.reset();
   }
   unhide_files(restored_backups);
   if (context.CheckCancel()) log.Write(L"Undo interrupted", log_warning, true);
@@ -330,6 +346,7 @@ std::uint32_t ReplaceCommand::DeleteBackups(CommandContext& context, bool log_ea
       ++deleted;
     }
     entry.backup.clear();
+    entry.written.reset();
   }
   unhide_files(deleted_backups);
   return deleted;

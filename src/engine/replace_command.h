@@ -5,10 +5,13 @@
 // its old version as a hidden backup beside it, recorded here until Undo or deletion.
 
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/command.h"
+#include "engine/file_swap.h"
 #include "engine/search_spec.h"
 
 namespace corvasta {
@@ -18,23 +21,39 @@ struct FileEntry {
   std::wstring backup;  // made by the last successful Execute; empty when none
   std::wstring target;  // the file actually replaced: path, or a symbolic link's target
                         // (set with backup)
+  std::optional<FileStamp> written;  // the new file as the run left it (set with backup)
 };
 
 class ReplaceCommand : public Command {
  public:
   ReplaceCommand(const std::vector<std::wstring>& paths, SearchSpec spec);
+  // A command read back from where it was kept between processes: its files with their
+  // backups, when it last ran and how many files that run replaced.
+  ReplaceCommand(std::vector<FileEntry> files, SearchSpec spec, std::time_t last_run, std::uint32_t files_changed);
 
   bool Execute(CommandContext& context) override;
   void Undo(CommandContext& context) override;
   std::uint32_t DeleteBackups(CommandContext& context, bool log) override;
   bool IsUndoable() override { return true; }
+  bool UndoLeftFiles() const override { return left_files_; }
+
+  // With this set, Undo leaves a file whose size, modification time or inode differ from
+  // what the run left (someone changed it since) in place with its backup, and says so in
+  // red. Off by default: the window's Undo discards such changes.
+  void set_keep_changed_files(bool keep) { keep_changed_files_ = keep; }
 
   const std::vector<FileEntry>& files() const { return files_; }
   const SearchSpec& spec() const { return spec_; }
+  std::time_t last_run() const { return last_run_; }
+  std::uint32_t files_changed() const { return files_changed_; }
 
  private:
   std::vector<FileEntry> files_;
   SearchSpec spec_;
+  std::time_t last_run_ = 0;
+  std::uint32_t files_changed_ = 0;
+  bool keep_changed_files_ = false;
+  bool left_files_ = false;
 };
 
 }  // namespace corvasta

@@ -49,11 +49,21 @@ void UndoStore::UndoLast() {
     std::unique_ptr<Command> command = std::move(undo_.back());
     undo_.pop_back();
     command->Undo(context);
-    redo_.push_back(std::move(command));
+    // Files it left in place on purpose can still be restored by a later Undo.
+    if (command->UndoLeftFiles())
+      undo_.push_back(std::move(command));
+    else
+      redo_.push_back(std::move(command));
     the_log().ScrollToEnd();
     backups_exist = !context.IsBusy() && !undo_.empty();
   }
   reload_test_pane();
+}
+
+void UndoStore::Adopt(CommandList undo, CommandList redo) {
+  undo_ = std::move(undo);
+  redo_ = std::move(redo);
+  backups_exist = !undo_.empty();
 }
 
 void UndoStore::RedoLast() {

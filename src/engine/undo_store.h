@@ -27,12 +27,20 @@ class UndoStore {
 
   std::size_t undo_count() const { return undo_.size(); }
   std::size_t redo_count() const { return redo_.size(); }
+
+  // Both lists, oldest first, for a journal that keeps them between processes.
+  using CommandList = std::deque<std::unique_ptr<Command>>;
+  const CommandList& undo_list() const { return undo_; }
+  const CommandList& redo_list() const { return redo_; }
+  // Replaces both lists by commands read back from such a journal (the old ones are
+  // destroyed, their files untouched); backups_exist tells whether any can be undone.
+  void Adopt(CommandList undo, CommandList redo);
   // Backups exist that the user has not been asked about.
   bool backups_exist = false;
 
  private:
-  std::deque<std::unique_ptr<Command>> undo_;
-  std::deque<std::unique_ptr<Command>> redo_;
+  CommandList undo_;
+  CommandList redo_;
 };
 
 // The process-wide store, made on first use.

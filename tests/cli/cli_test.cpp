@@ -1,7 +1,6 @@
 // corvasta-cli as a user runs it: a real process on real folders.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <csignal>
 #include <cstdio>
@@ -13,46 +12,19 @@
 #include "cli/console_sinks.h"
 #include "files/folder_walk.h"
 #include "config/app_settings.h"
+#include "support/cli_process.h"
 #include "support/temp_dir.h"
 
 namespace corvasta {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CliRun;
+using test::quote;
 using test::read_file;
+using test::run_cli;
 using test::TempDir;
 using test::write_file;
-
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string cli_path() { return std::string(CORVASTA_TEST_BINARY_DIR) + "/src/cli/corvasta-cli"; }
-
-std::string quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-CliRun run_cli(const std::string& arguments, const TempDir& dir, const std::string& environment = "") {
-  const std::string err_file = (dir / "stderr.out").string();
-  // The desktop program's own settings of whoever runs the tests stay out of it.
-  const std::string command = environment + " XDG_CONFIG_HOME=" + quote((dir / "config-home").string()) + " " +
-                              cli_path() + " " + arguments + " 2>" + quote(err_file);
-  CliRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.err = read_file(err_file);
-  fs::remove(err_file);
-  return run;
-}
 
 // The report without its settings block.
 std::string without_block(const std::string& out) {

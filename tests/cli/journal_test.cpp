@@ -1,0 +1,314 @@
+// Undo, redo, history and deletion of backups across corvasta-cli processes, through the
+// undo journal in each test's own state folder.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/cli_process.h"
+#include "support/temp_dir.h"
+
+namespace corvasta {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CliRun;
+using test::quote;
+using test::read_file;
+using test::run_cli;
+using test::TempDir;
+using test::write_file;
+
+fs::path journal_file(const TempDir& dir) { return dir / "state-home/Orlend/Corvasta/undo-journal.xml"; }
+
+// The report with every time text replaced by "T".
+std::string timeless(const std::string& report) {
+  static const std::regex time(R"(\d{4}-[A-Z][a-z]{2}-\d{2} \d{2}:\d{2}:\d{2})");
+  return std::regex_replace(report, time, "T");
+}
+
+// The settings block of the first report in the text.
+std::string settings_block(const std::string& report) {
+  const auto open = report.find("{\n");
+  const auto close = report.find("}\n");
+  return open == std::string::npos || close == std::string::npos ? "" : timeless(report.substr(open, close + 2 - open));
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const auto end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+struct Tree {
+  TempDir dir;
+  std::string top = (dir / "top").string();
+  Tree() {
+    fs::create_directories(dir / "top/sub");
+    write_file(dir / "top/a.txt", "colour one\ncolor two\n");
+    write_file(dir / "top/b.txt", "no match here\n");
+    write_file(dir / "top/sub/c.txt", "COLOR");
+  }
+  CliRun cli(const std::string& arguments) const { return run_cli("--color=never " + arguments, dir); }
+  CliRun replace(const std::string& search, const std::string& replacement) const {
+    return cli("-R -x -s " + quote(search) + " -r " + quote(replacement) + " " + quote(top));
+  }
+};
+
+TEST(UndoJournal, RunUndoRedoGiveExactBytesAndReports) {
+  Tree t;
+  const CliRun run = t.replace("colou?r", "hue");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file(t.dir / "top/a.txt"), "hue one\nhue two\n");
+  EXPECT_EQ(read_file(t.dir / "top/sub/c.txt"), "hue");
+  EXPECT_TRUE(fs::exists(journal_file(t.dir)));
+
+  const CliRun undo = t.cli("--undo");
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(timeless(undo.out), "=== BEGIN UNDO COMMAND ===\n" + settings_block(run.out) + t.top +
+                                    "/a.txt: restored\n" + t.top +
+                                    "/sub/c.txt: restored\n"
+                                    "Total files restored: 2\n"
+                                    "=== END UNDO COMMAND ===\n");
+  EXPECT_EQ(read_file(t.dir / "top/a.txt"), "colour one\ncolor two\n");
+  EXPECT_EQ(read_file(t.dir / "top/sub/c.txt"), "COLOR");
+  EXPECT_FALSE(fs::exists(t.dir / "top/a.txt-00"));
+  EXPECT_FALSE(fs::exists(t.dir / "top/.hidden"));
+
+  const CliRun redo = t.cli("--redo");
+  EXPECT_EQ(redo.status, 0) << redo.err;
+  EXPECT_EQ(timeless(redo.out), timeless(run.out));  // the same report: same files, same settings
+  EXPECT_EQ(read_file(t.dir / "top/a.txt"), "hue one\nhue two\n");
+  EXPECT_EQ(read_file(t.dir / "top/a.txt-00"), "colour one\ncolor two\n");  // a new backup, the freed name
+
+  EXPECT_EQ(t.cli("--undo").status, 0);
+  EXPECT_EQ(read_file(t.dir / "top/sub/c.txt"), "COLOR");
+  const CliRun nothing = t.cli("--undo");
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_EQ(nothing.err, "corvasta-cli: there is nothing to undo\n");
+
+  // A new run empties the redo side.
+  ASSERT_EQ(t.replace("one", "1").status, 0);
+  const CliRun no_redo = t.cli("--redo");
+  EXPECT_EQ(no_redo.status, 1);
+  EXPECT_EQ(no_redo.err, "corvasta-cli: there is nothing to redo\n");
+  EXPECT_EQ(read_file(t.dir / "top/a.txt"), "colour 1\ncolor two\n");
+}
+
+// A run in one folder, given a relative folder, is undone from another.
+TEST(UndoJournal, RelativeFoldersWorkFromAnywhere) {
+  Tree t;
+  const CliRun run = run_cli("-x -s 'colou?r' -r hue ./top", t.dir, "", t.dir.path().string());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\n./top/a.txt: 2 replacements made\n"), std::string::npos);
+  const CliRun undo = run_cli("--color=never --undo", t.dir, "", (t.dir / "top/sub").string());
+  EXPECT_EQ(undo.status, 0) << undo.out;
+  EXPECT_NE(undo.out.find("\n" + t.top + "/a.txt: restored\n"), std::string::npos);
+  EXPECT_EQ(read_file(t.dir / "top/a.txt"), "colour one\ncolor two\n");
+}
+
+// Each way a file can change after the run: its size, its modification time alone, or its
+// inode alone (same bytes and time, a new file renamed over it).
+TEST(UndoJournal, FileChangedSinceTheRunIsRestoredOnlyWithForce) {
+  struct Edit {
+    const char* name;
+    void (*apply)(const fs::path& file);
+  } edits[] = {
+      {"size", [](const fs::path& file) { write_file(file, "hue one\nhue two\nmine\n"); }},
+      {"time",
+       [](const fs::path& file) {
+         write_file(file, "HUE ONE\nHUE TWO\n");
+         fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+       }},
+      {"inode",
+       [](const fs::path& file) {
+         const fs::path copy = file.parent_path() / "copy";
+         write_file(copy, read_file(file));
+         fs::last_write_time(copy, fs::last_write_time(file));
+         fs::rename(copy, file);
+       }},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    Tree t;
+    ASSERT_EQ(t.replace("colou?r", "hue").status, 0);
+    const std::string edited_bytes = (edit.apply(t.dir / "top/a.txt"), read_file(t.dir / "top/a.txt"));
+
+    const CliRun refused = t.cli("--undo");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.out.find(t.top + "/a.txt: changed since the Replace All, not restored; the backup stays: \"" +
+                               t.top + "/a.txt-00\"\n"),
+              std::string::npos)
+        << refused.out;
+    EXPECT_NE(refused.out.find(t.top + "/sub/c.txt: restored\nTotal files restored: 1\n"), std::string::npos);
+    EXPECT_EQ(read_file(t.dir / "top/a.txt"), edited_bytes);
+    EXPECT_EQ(read_file(t.dir / "top/a.txt-00"), "colour one\ncolor two\n");
+    EXPECT_EQ(read_file(t.dir / "top/sub/c.txt"), "COLOR");
+
+    // The run stays undoable until its last file is back.
+    EXPECT_NE(t.cli("--history").out.find("not undone  1 backups exist"), std::string::npos);
+    const CliRun forced = t.cli("--undo --force");
+    EXPECT_EQ(forced.status, 0) << forced.out;
+    EXPECT_NE(forced.out.find(t.top + "/a.txt: restored\nTotal files restored: 1\n"), std::string::npos);
+    EXPECT_EQ(read_file(t.dir / "top/a.txt"), "colour one\ncolor two\n");
+    EXPECT_FALSE(fs::exists(t.dir / "top/a.txt-00"));
+    EXPECT_EQ(t.cli("--undo").status, 1);
+  }
+}
+
+TEST(UndoJournal, EleventhRunEvictsTheOldest) {
+  TempDir dir;
+  write_file(dir / "v.txt", "v0");
+  const auto cli = [&](const std::string& arguments) { return run_cli("--color=never " + arguments, dir); };
+  for (int i = 0; i < 11; ++i) {
+    SCOPED_TRACE(i);
+    const CliRun run = cli("-s v" + std::to_string(i) + " -r v" + std::to_string(i + 1) + " -i v.txt " +
+                           quote(dir.path().string()));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const bool warned = run.out.find("=== END REPLACE COMMAND ===\nWARNING: Deleted oldest backups for undo!\n") !=
+                        std::string::npos;
+    EXPECT_EQ(warned, i == 10);
+  }
+  // Ten backups remain, and none holds the oldest version.
+  int backups = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    if (entry.path().filename().string().rfind("v.txt-", 0) != 0) continue;
+    ++backups;
+    EXPECT_NE(read_file(entry.path()), "v0") << entry.path();
+  }
+  EXPECT_EQ(backups, 10);
+  EXPECT_EQ(lines_of(cli("--history").out).size(), 10u);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(cli("--undo").status, 0) << i;
+  EXPECT_EQ(read_file(dir / "v.txt"), "v1");
+  EXPECT_EQ(cli("--undo").status, 1);
+}
+
+TEST(UndoJournal, HistoryListsTheRunsNewestFirst) {
+  Tree t;
+  EXPECT_EQ(t.cli("--history").status, 0);  // nothing recorded yet
+  ASSERT_EQ(t.replace("colou?r", "hue").status, 0);
+  ASSERT_EQ(t.replace("tw\\w+", "line\t\"2\"").status, 0);
+  ASSERT_EQ(t.cli("--undo").status, 0);
+  const CliRun history = t.cli("--history");
+  EXPECT_EQ(history.status, 0) << history.err;
+  EXPECT_EQ(timeless(history.out),
+            "T  \"tw\\\\w+\" -> \"line\\t\\\"2\\\"\"  1 files changed  undone  0 backups exist\n"
+            "T  \"colou?r\" -> \"hue\"  2 files changed  not undone  2 backups exist\n");
+  fs::remove(t.dir / "top/a.txt-00");
+  EXPECT_NE(t.cli("--history").out.find("2 files changed  not undone  1 backups exist\n"), std::string::npos);
+}
+
+TEST(UndoJournal, RunsStartedTogetherAreBothRecorded) {
+  TempDir dir;
+  for (const char* folder : {"one", "two"}) {
+    fs::create_directories(dir / folder);
+    for (int i = 0; i < 40; ++i) write_file(dir / folder / ("f" + std::to_string(i) + ".txt"), "same text");
+  }
+  const std::string both = "(" +
+                           test::run_cli_command("-s same -r other " + quote((dir / "one").string()), dir) +
+                           " >/dev/null & " +
+                           test::run_cli_command("-s text -r words " + quote((dir / "two").string()), dir) +
+                           " >/dev/null & wait)";
+  ASSERT_EQ(std::system(both.c_str()), 0);
+  EXPECT_EQ(read_file(dir / "one/f7.txt"), "other text");
+  EXPECT_EQ(read_file(dir / "two/f7.txt"), "same words");
+  EXPECT_EQ(lines_of(run_cli("--history", dir).out).size(), 2u);
+  EXPECT_EQ(run_cli("--undo", dir).status, 0);
+  EXPECT_EQ(run_cli("--undo", dir).status, 0);
+  EXPECT_EQ(read_file(dir / "one/f7.txt"), "same text");
+  EXPECT_EQ(read_file(dir / "two/f7.txt"), "same text");
+}
+
+TEST(UndoJournal, DamagedJournalIsReportedAndKept) {
+  const char* contents[] = {
+      "<UndoJournal format=\"1\"><Undo><Run",
+      "<?xml version=\"1.0\"?><Settings/>",
+      "<UndoJournal application=\"Corvasta\" format=\"7\"><Undo/><Redo/></UndoJournal>",
+      "<UndoJournal format=\"1\"><Undo><Run time=\"1\" changed=\"1\"><Replacement/></Run></Undo><Redo/></UndoJournal>",
+      "<UndoJournal format=\"1\"><Undo/><Redo/></UndoJournal>\xff",
+  };
+  for (const char* content : contents) {
+    SCOPED_TRACE(content);
+    Tree t;
+    fs::create_directories(journal_file(t.dir).parent_path());
+    write_file(journal_file(t.dir), content);
+    for (const char* command : {"--undo", "--redo", "--history", "--delete-undo-files"}) {
+      const CliRun refused = t.cli(command);
+      EXPECT_EQ(refused.status, 2) << command;
+      EXPECT_EQ(refused.err.rfind("corvasta-cli: The undo journal " + journal_file(t.dir).string() + " is damaged: ", 0),
+                0u)
+          << refused.err;
+    }
+    const CliRun run = t.replace("colou?r", "hue");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("\ncorvasta-cli: warning: this Replace All is not recorded for --undo\n"),
+              std::string::npos);
+    EXPECT_EQ(read_file(t.dir / "top/a.txt"), "hue one\nhue two\n");
+    EXPECT_EQ(read_file(journal_file(t.dir)), content);
+  }
+}
+
+TEST(UndoJournal, UnreadableJournalIsReported) {
+  Tree t;
+  fs::create_directories(journal_file(t.dir));  // a folder where the file should be
+  const CliRun undo = t.cli("--undo");
+  EXPECT_EQ(undo.status, 2);
+  EXPECT_EQ(undo.err.rfind("corvasta-cli: Cannot read the undo journal ", 0), 0u) << undo.err;
+  EXPECT_EQ(t.replace("colou?r", "hue").status, 0);
+  EXPECT_TRUE(fs::is_directory(journal_file(t.dir)));
+}
+
+// Texts the XML layer would not carry as they are: line breaks and markup characters, a
+// replacement of blanks only, and a file name that is not UTF-8.
+TEST(UndoJournal, OddTextsAndNamesSurviveTheJournal) {
+  TempDir dir;
+  const std::string original = "a<b & \"c\"\nd\n";
+  write_file(dir / "caf\xe9.txt", original);
+  const std::string folder = quote(dir.path().string());
+  const CliRun run = run_cli("--color=never -s " + quote("<b & \"c\"\nd") + " -r '  ' " + folder, dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file(dir / "caf\xe9.txt"), "a  \n");
+  EXPECT_NE(run.out.find("\tSearch Pattern:  <b & \"c\"\nd\n"), std::string::npos);
+
+  const CliRun undo = run_cli("--color=never --undo", dir);
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(read_file(dir / "caf\xe9.txt"), original);
+  EXPECT_EQ(settings_block(undo.out), settings_block(run.out));
+  EXPECT_NE(undo.out.find(dir.path().string() + "/caf\xe9.txt: restored\n"), std::string::npos);
+
+  const CliRun redo = run_cli("--color=never --redo", dir);
+  EXPECT_EQ(redo.status, 0) << redo.err;
+  EXPECT_EQ(timeless(redo.out), timeless(run.out));
+  EXPECT_EQ(read_file(dir / "caf\xe9.txt"), "a  \n");
+}
+
+TEST(UndoJournal, DeleteUndoFilesReportsEveryBackup) {
+  Tree t;
+  ASSERT_EQ(t.replace("colou?r", "hue").status, 0);
+  ASSERT_EQ(t.replace("one", "1").status, 0);
+  const CliRun deleted = t.cli("--delete-undo-files");
+  EXPECT_EQ(deleted.status, 0) << deleted.err;
+  EXPECT_EQ(timeless(deleted.out), "=== BEGIN DELETE UNDO FILES COMMAND ===\n"
+                                   "Time:  T\n" +
+                                       t.top + "/a.txt-01: Deleted\n" + t.top + "/a.txt-00: Deleted\n" + t.top +
+                                       "/sub/c.txt-00: Deleted\n"
+                                       "Total files deleted: 3\n"
+                                       "=== END DELETE UNDO FILES COMMAND ===\n");
+  EXPECT_FALSE(fs::exists(t.dir / "top/a.txt-00"));
+  EXPECT_FALSE(fs::exists(t.dir / "top/.hidden"));
+  EXPECT_EQ(read_file(t.dir / "top/a.txt"), "hue 1\nhue two\n");
+  EXPECT_EQ(t.cli("--undo").status, 1);
+  EXPECT_EQ(t.cli("--history").out, "");
+}
+
+}  // namespace
+}  // namespace corvasta

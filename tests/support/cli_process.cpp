@@ -1,0 +1,41 @@
+#include "support/cli_process.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace corvasta::test {
+
+std::string quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string run_cli_command(const std::string& arguments, const TempDir& dir, const std::string& environment,
+                            const std::string& working_folder) {
+  const std::string cli = std::string(CORVASTA_TEST_BINARY_DIR) + "/src/cli/corvasta-cli";
+  const std::string folder = working_folder.empty() ? "" : "cd " + quote(working_folder) + " && ";
+  return folder + environment + " XDG_CONFIG_HOME=" + quote((dir / "config-home").string()) +
+         " XDG_STATE_HOME=" + quote((dir / "state-home").string()) + " " + cli + " " + arguments;
+}
+
+CliRun run_cli(const std::string& arguments, const TempDir& dir, const std::string& environment,
+               const std::string& working_folder) {
+  const std::string err_file = (dir / "stderr.out").string();
+  const std::string command =
+      run_cli_command(arguments, dir, environment, working_folder) + " 2>" + quote(err_file);
+  CliRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.err = read_file(err_file);
+  std::filesystem::remove(err_file);
+  return run;
+}
+
+}  // namespace corvasta::test
