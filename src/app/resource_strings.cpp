@@ -31,6 +31,9 @@ constexpr std::pair<unsigned, std::wstring_view> table[] = {
     {string_id::correct_wildcard_regex, L"Please correct the wildcard regular expression"},
     {string_id::text_limit_exceeded, L"Action would exceed the limit on text in this control"},
     {string_id::did_you_know, L"Did you know ..."},
+    {string_id::update_available, L"An update is available for download. Would you like more information?"},
+    {string_id::latest_release_running, L"You are already running the latest release"},
+    {string_id::update_check_failed, L"Unable to check for updates"},
     {string_id::application_name, L"Corvasta"},
 };
 

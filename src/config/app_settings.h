@@ -58,6 +58,13 @@ constexpr std::uint32_t dot_matches_null = 1u << 6;
 }  // namespace mode_bit
 
 // Linux text uses LF, so "Linefeed only" takes the place of CR LF in the initial word.
+// The maker's web site (update check and forum page) unless the settings name another.
+#ifdef CORVASTA_WEB_SITE
+inline constexpr wchar_t default_web_site[] = L"" CORVASTA_WEB_SITE;
+#else
+inline constexpr wchar_t default_web_site[] = L"https://www.orlend.com";
+#endif
+
 constexpr std::uint32_t default_option_flags =
     option_bit::syntax_perl | option_bit::format_perl | option_bit::line_breaks_lf;  // 0x4008001
 
@@ -116,6 +123,7 @@ class AppSettings {
   std::vector<std::wstring> include_history;
   std::vector<std::wstring> exclude_history;
   std::vector<std::wstring> recent_folders;
+  std::wstring web_site = default_web_site;  // scheme and host, no trailing "/"
   std::string error_text;  // message of the last failed load or save
 };
 

@@ -112,6 +112,8 @@ void read_options(XMLConfig& config, AppSettings& record) {
   std::array<std::uint8_t, 12> tip{};
   if (!config.read_blob(section, L"TipState", tip)) tip.fill(0);
   record.tip = unpack_tip(tip);
+  record.web_site = config.read_string(section, L"website", default_web_site);
+  if (record.web_site.empty()) record.web_site = default_web_site;
 }
 
 void read_replace(XMLConfig& config, AppSettings& record) {
@@ -144,6 +146,9 @@ void write_all(XMLConfig& config, const AppSettings& record) {
   config.write_int(options, L"monospaced", record.monospaced ? 1 : 0);
   config.write_string(options, L"monospacedfont", record.monospaced_font);
   config.write_blob(options, L"TipState", pack(record.tip));
+  // Written only when the user named another site, so that a new build's default reaches
+  // everyone else.
+  if (record.web_site != default_web_site) config.write_string(options, L"website", record.web_site);
 
   XMLNode* replace = config.section(L"Replace", true);
   config.write_string(replace, L"folder", record.folder);

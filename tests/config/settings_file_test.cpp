@@ -149,6 +149,7 @@ TEST_F(SettingsFileTest, EveryFieldSurvivesSaveAndLoad) {
   record.include_history = {L"*.txt", L"*.cpp"};
   record.exclude_history = {L""};
   record.recent_folders = {L"/tmp", L"/home/a b", L""};
+  record.web_site = L"http://127.0.0.1:8080";
   ASSERT_TRUE(save_settings(record, path)) << record.error_text;
 
   AppSettings copy;
@@ -173,6 +174,7 @@ TEST_F(SettingsFileTest, EveryFieldSurvivesSaveAndLoad) {
   EXPECT_EQ(copy.include_history, record.include_history);
   EXPECT_EQ(copy.exclude_history, record.exclude_history);
   EXPECT_EQ(copy.recent_folders, record.recent_folders);
+  EXPECT_EQ(copy.web_site, record.web_site);
 }
 
 TEST(SettingsPlacement, DefaultsFollowTheScreenResolution) {

@@ -1,0 +1,98 @@
+#include "app/desktop/update_checker.h"
+
+#include "app/resource_strings.h"
+#include "app/update_check.h"
+#include "config/app_settings.h"
+#include "ui/question.h"
+
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace corvasta::desktop {
+namespace {
+
+// The system's own Internet defaults give up on a silent server after about this long.
+constexpr int transfer_timeout_ms = 30000;
+
+class WaitCursor {
+ public:
+  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+void tell(QWidget* parent, unsigned string_id) {
+  ui::ask(parent, ui::Question{ui::string_text(string_id), {}, QMessageBox::Ok, QMessageBox::Information});
+}
+
+}  // namespace
+
+QUrl update_file_url(const QString& web_site) {
+  QString site = web_site;
+  while (site.endsWith(QLatin1Char('/'))) site.chop(1);
+  return QUrl(site + QLatin1String(update_file_path));
+}
+
+std::optional<QByteArray> fetch_update_file(const QUrl& url) {
+  QNetworkProxyFactory::setUseSystemConfiguration(true);
+  QNetworkAccessManager manager;
+  QNetworkRequest request(url);
+  request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Corvasta"));
+  request.setRawHeader("Accept", "text/plain");
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  request.setTransferTimeout(transfer_timeout_ms);
+
+  QNetworkReply* reply = manager.get(request);
+  QByteArray answer;
+  bool enough = false;
+  QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+    answer += reply->read(static_cast<qint64>(update_file_read_limit) - answer.size());
+    if (answer.size() >= static_cast<qsizetype>(update_file_read_limit)) {
+      enough = true;
+      loop.quit();
+    }
+  });
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (!enough) answer += reply->read(static_cast<qint64>(update_file_read_limit) - answer.size());
+  const bool failed = !enough && reply->error() != QNetworkReply::NoError;
+  reply->abort();
+  delete reply;
+  if (failed || answer.isEmpty()) return std::nullopt;
+  return answer;
+}
+
+void check_for_updates(QWidget* parent) {
+  check_for_updates(parent, QString::fromStdWString(settings().web_site), fixed_version());
+}
+
+void check_for_updates(QWidget* parent, const QString& web_site, std::optional<FixedVersion> running) {
+  std::optional<UpdateAnswer> answer;
+  if (running) {
+    WaitCursor wait;
+    if (const std::optional<QByteArray> file = fetch_update_file(update_file_url(web_site)))
+      answer = parse_update_answer(std::string_view(file->constData(), static_cast<std::size_t>(file->size())));
+  }
+  const QUrl page = answer ? QUrl(QString::fromUtf8(answer->address), QUrl::StrictMode) : QUrl();
+  if (!answer || !page.isValid() || page.host().isEmpty()) {
+    tell(parent, string_id::update_check_failed);
+    return;
+  }
+  if (!is_later_release(answer->latest, *running)) {
+    tell(parent, string_id::latest_release_running);
+    return;
+  }
+  const ui::Question question{ui::string_text(string_id::update_available), {},
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Information};
+  if (ui::ask(parent, question) == QMessageBox::Yes) QDesktopServices::openUrl(page);
+}
+
+}  // namespace corvasta::desktop
