@@ -147,40 +147,61 @@ unsigned long long parse_hex(const char*& p, const char* end) {
   return value;
 }
 
-// Writes the mapped file that holds address and the address's offset in it, as
-// "/usr/lib/x86_64-linux-gnu/libQt6Core.so.6+0x1234" (what addr2line -e takes), or "?".
-void write_location(ReportWriter& out, unsigned long long address) {
+// One line of the memory map: "start-end perms offset dev inode path".
+struct Mapping {
+  unsigned long long start = 0;
+  unsigned long long stop = 0;
+  bool readable = false;
+  unsigned long long offset = 0;
+  const char* path = nullptr;  // not zero-terminated; empty for anonymous memory
+  std::size_t path_length = 0;
+};
+
+const char* skip(const char* p, const char* end, bool spaces) {
+  while (p < end && (*p == ' ') == spaces) ++p;
+  return p;
+}
+
+// The line of the memory map whose range holds address.
+bool find_mapping(unsigned long long address, Mapping& found) {
   const char* line = maps_buffer;
   const char* const end = maps_buffer + maps_size;
   while (line < end) {
     const char* line_end = static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
     if (line_end == nullptr) line_end = end;
-    // start-end perms offset dev inode path
     const char* p = line;
-    const unsigned long long start = parse_hex(p, line_end);
+    found.start = parse_hex(p, line_end);
     ++p;
-    const unsigned long long stop = parse_hex(p, line_end);
-    if (address >= start && address < stop) {
-      while (p < line_end && *p != ' ') ++p;  // to the permissions
-      ++p;
-      while (p < line_end && *p != ' ') ++p;  // past them
-      ++p;
-      const unsigned long long offset = parse_hex(p, line_end);
-      for (int field = 0; field < 2; ++field) {  // device and inode
-        while (p < line_end && *p == ' ') ++p;
-        while (p < line_end && *p != ' ') ++p;
-      }
-      while (p < line_end && *p == ' ') ++p;
-      if (p < line_end)
-        out.bytes(p, static_cast<std::size_t>(line_end - p));
-      else
-        out.text("[anonymous]");
-      out.text("+").hex(address - start + offset, 1);
-      return;
+    found.stop = parse_hex(p, line_end);
+    if (address >= found.start && address < found.stop) {
+      p = skip(p, line_end, true);
+      found.readable = p < line_end && *p == 'r';
+      p = skip(skip(p, line_end, false), line_end, true);
+      found.offset = parse_hex(p, line_end);
+      for (int field = 0; field < 2; ++field) p = skip(skip(p, line_end, true), line_end, false);  // dev, inode
+      p = skip(p, line_end, true);
+      found.path = p;
+      found.path_length = static_cast<std::size_t>(line_end - p);
+      return true;
     }
     line = line_end + 1;
   }
-  out.text("?");
+  return false;
+}
+
+// Writes the mapped file that holds address and the address's offset in it, as
+// "/usr/lib/x86_64-linux-gnu/libQt6Core.so.6+0x1234" (what addr2line -e takes), or "?".
+void write_location(ReportWriter& out, unsigned long long address) {
+  Mapping mapping;
+  if (!find_mapping(address, mapping)) {
+    out.text("?");
+    return;
+  }
+  if (mapping.path_length > 0)
+    out.bytes(mapping.path, mapping.path_length);
+  else
+    out.text("[anonymous]");
+  out.text("+").hex(address - mapping.start + mapping.offset, 1);
 }
 
 void write_registers(ReportWriter& out, const ucontext_t* context) {
@@ -204,43 +225,27 @@ void write_registers(ReportWriter& out, const ucontext_t* context) {
 #endif
 }
 
-unsigned long long instruction_pointer(const ucontext_t* context) {
+struct Pointers {
+  unsigned long long instruction = 0;
+  unsigned long long stack = 0;
+};
+
+Pointers pointers(const ucontext_t* context) {
 #if defined(__x86_64__)
-  return static_cast<unsigned long long>(context->uc_mcontext.gregs[REG_RIP]);
+  return {static_cast<unsigned long long>(context->uc_mcontext.gregs[REG_RIP]),
+          static_cast<unsigned long long>(context->uc_mcontext.gregs[REG_RSP])};
 #elif defined(__aarch64__)
-  return context->uc_mcontext.pc;
+  return {context->uc_mcontext.pc, context->uc_mcontext.sp};
 #else
   (void)context;
-  return 0;
+  return {};
 #endif
 }
 
-unsigned long long stack_pointer(const ucontext_t* context) {
-#if defined(__x86_64__)
-  return static_cast<unsigned long long>(context->uc_mcontext.gregs[REG_RSP]);
-#elif defined(__aarch64__)
-  return context->uc_mcontext.sp;
-#else
-  (void)context;
-  return 0;
-#endif
-}
-
-// Whether [address, address + size) lies in one readable mapping of the memory map.
+// Whether [address, address + size) lies in one readable mapping.
 bool is_readable(unsigned long long address, std::size_t size) {
-  const char* line = maps_buffer;
-  const char* const end = maps_buffer + maps_size;
-  while (line < end) {
-    const char* line_end = static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
-    if (line_end == nullptr) line_end = end;
-    const char* p = line;
-    const unsigned long long start = parse_hex(p, line_end);
-    ++p;
-    const unsigned long long stop = parse_hex(p, line_end);
-    if (address >= start && address + size <= stop) return p + 1 < line_end && p[1] == 'r';
-    line = line_end + 1;
-  }
-  return false;
+  Mapping mapping;
+  return find_mapping(address, mapping) && mapping.readable && address + size <= mapping.stop;
 }
 
 void write_report(int fd, int signal, const siginfo_t* info, const ucontext_t* context) {
@@ -254,7 +259,7 @@ void write_report(int fd, int signal, const siginfo_t* info, const ucontext_t* c
   out.text("\n\nSignal: ").decimal(signal).text(" (").text(signal_name(signal)).text("), code ").decimal(info->si_code);
   if (info->si_code <= 0) out.text(", sent by process ").decimal(info->si_pid);
   out.text("\nFaulting address: ").hex(reinterpret_cast<unsigned long long>(info->si_addr)).text("\n");
-  const unsigned long long ip = instruction_pointer(context);
+  const unsigned long long ip = pointers(context).instruction;
   out.text("Instruction: ").hex(ip).text(" ");
   write_location(out, ip);
   out.text("\n");
@@ -279,7 +284,7 @@ void write_report(int fd, int signal, const siginfo_t* info, const ucontext_t* c
     out.text("\n");
   }
 
-  const unsigned long long sp = stack_pointer(context);
+  const unsigned long long sp = pointers(context).stack;
   if (sp != 0 && is_readable(sp, stack_dump_bytes)) {
     out.text("\nStack memory from the stack pointer:\n");
     const auto* words = reinterpret_cast<const unsigned long long*>(sp);

@@ -22,6 +22,7 @@
 #include "files/file_attributes.h"
 #include "ui/folder_properties_dialog.h"
 #include "ui/question.h"
+#include "ui/wait_cursor.h"
 
 namespace corvasta::ui {
 namespace {
@@ -95,14 +96,6 @@ bool natural_less(const QString& a, const QString& b) {
   if ((a.size() - i) != (b.size() - j)) return (a.size() - i) < (b.size() - j);
   return a < b;  // names equal but for case: a fixed order all the same
 }
-
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 

@@ -4,10 +4,10 @@
 #include "app/update_check.h"
 #include "config/app_settings.h"
 #include "ui/question.h"
+#include "ui/wait_cursor.h"
 
 #include <QDesktopServices>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
@@ -18,14 +18,6 @@ namespace {
 
 // The system's own Internet defaults give up on a silent server after about this long.
 constexpr int transfer_timeout_ms = 30000;
-
-class WaitCursor {
- public:
-  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 void tell(QWidget* parent, unsigned string_id) {
   ui::ask(parent, ui::Question{ui::string_text(string_id), {}, QMessageBox::Ok, QMessageBox::Information});
@@ -77,7 +69,7 @@ void check_for_updates(QWidget* parent) {
 void check_for_updates(QWidget* parent, const QString& web_site, std::optional<FixedVersion> running) {
   std::optional<UpdateAnswer> answer;
   if (running) {
-    WaitCursor wait;
+    ui::WaitCursor wait;
     if (const std::optional<QByteArray> file = fetch_update_file(update_file_url(web_site)))
       answer = parse_update_answer(std::string_view(file->constData(), static_cast<std::size_t>(file->size())));
   }
