@@ -257,8 +257,11 @@ void write_report(int fd, int signal, const siginfo_t* info, const ucontext_t* c
   out.text("System: ").text(system_text).text(" (").text(system_version_text).text(")\n");
   out.text("Process: ").decimal(::getpid()).text(", thread ").decimal(static_cast<long long>(::syscall(SYS_gettid)));
   out.text("\n\nSignal: ").decimal(signal).text(" (").text(signal_name(signal)).text("), code ").decimal(info->si_code);
-  if (info->si_code <= 0) out.text(", sent by process ").decimal(info->si_pid);
-  out.text("\nFaulting address: ").hex(reinterpret_cast<unsigned long long>(info->si_addr)).text("\n");
+  // A signal sent by a process (kill, raise, abort) carries the sender instead of an address.
+  if (info->si_code <= 0)
+    out.text(", sent by process ").decimal(info->si_pid).text("\nFaulting address: none\n");
+  else
+    out.text("\nFaulting address: ").hex(reinterpret_cast<unsigned long long>(info->si_addr)).text("\n");
   const unsigned long long ip = pointers(context).instruction;
   out.text("Instruction: ").hex(ip).text(" ");
   write_location(out, ip);

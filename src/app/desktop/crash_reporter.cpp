@@ -99,6 +99,9 @@ std::optional<int> run_crash_reporter_if_asked(int& argc, char** argv) {
   const long fd = std::strtol(argv[2], &end, 10);
   if (end == argv[2] || *end != '\0' || fd < 0) return 2;
   QApplication application(argc, argv);
+  // The question's box is the only window: closing it must not end the program before the
+  // outcome is shown.
+  QApplication::setQuitOnLastWindowClosed(false);
   return run_crash_reporter(static_cast<int>(fd));
 }
 

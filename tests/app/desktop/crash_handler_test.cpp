@@ -25,6 +25,7 @@ const QString question_line =
     "Corvasta|0|Unexpected and unrecoverable error. Would you like to save a diagnostic file?";
 
 struct ChildRun {
+  pid_t pid = 0;
   int signal = 0;     // what ended the child; 0 when it exited
   QString log;        // the boxes its reporting process showed
 };
@@ -87,8 +88,10 @@ class CrashHandlerTest : public QObject {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("signal");
     QTest::addColumn<QString>("report_line");
-    QTest::newRow("abort") << "abort" << SIGABRT << "\nSignal: 6 (SIGABRT), code -6, sent by process ";
-    QTest::newRow("kill -SEGV") << "kill" << SIGSEGV << "\nSignal: 11 (SIGSEGV), code 0, sent by process ";
+    QTest::newRow("abort") << "abort" << SIGABRT
+                           << QString("\nSignal: 6 (SIGABRT), code -6, sent by process %1\nFaulting address: none\n");
+    QTest::newRow("kill -SEGV") << "kill" << SIGSEGV
+                                << QString("\nSignal: 11 (SIGSEGV), code 0, sent by process %1\nFaulting address: none\n");
     QTest::newRow("other thread") << "thread" << SIGSEGV << "\nSignal: 11 (SIGSEGV), code 1\n";
   }
 
@@ -98,6 +101,7 @@ class CrashHandlerTest : public QObject {
     QFETCH(QString, report_line);
     const ChildRun run = crash(kind, "yes");
     QCOMPARE(run.signal, signal);
+    if (report_line.contains("%1")) report_line = report_line.arg(run.pid);  // the child signals itself
     const QString dump = read_text(dump_path());
     QVERIFY2(dump.contains(report_line), qPrintable(dump.left(400)));
     QVERIFY(dump.contains("\nStack trace of the failing thread"));
@@ -161,6 +165,7 @@ class CrashHandlerTest : public QObject {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    run.pid = child;
     run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     run.log = read_text(log);
     QFile::remove(log);
