@@ -13,6 +13,7 @@
 #include "config/app_settings.h"
 #include "config/settings_file.h"
 #include "engine/filter_validation.h"
+#include "engine/preview_command.h"
 #include "engine/replace_command.h"
 #include "engine/undo_store.h"
 #include "files/encodings.h"
@@ -152,6 +153,13 @@ int run_cli(int argc, char** argv) {
   }
 
   try {
+    if (options.action == Action::dry_run) {
+      ConsoleDiff diffs(stdout, use_colour(options.colour));
+      PreviewCommand preview(files.paths(), make_spec(options, files), diffs);
+      const bool would_change = preview.Execute(context);
+      if (log.wrote_error()) return exit_error;
+      return would_change ? exit_replaced : exit_unchanged;
+    }
     return journal.Replace(log, std::make_unique<ReplaceCommand>(files.paths(), make_spec(options, files)));
   } catch (const std::exception& error) {
     log.Write(from_utf8(error.what()), log_error, true);

@@ -70,6 +70,7 @@ const option long_options[] = {
     {"no-literal-replacement", no_argument, nullptr, opt_no_literal_replacement},
     {"config", required_argument, nullptr, opt_config},
     {"write-config", required_argument, nullptr, opt_write_config},
+    {"dry-run", no_argument, nullptr, 'n'},
     {"undo", no_argument, nullptr, opt_undo},
     {"redo", no_argument, nullptr, opt_redo},
     {"history", no_argument, nullptr, opt_history},
@@ -126,6 +127,9 @@ const char* usage_text() {
          "      --no-literal-replacement   clear a box that the settings file sets\n"
          "      --config FILE          read the settings from FILE instead of config2.xml\n"
          "      --write-config FILE    write the settings in effect to FILE, then stop\n"
+         "  -n, --dry-run              write nothing: show each file that would change as a\n"
+         "                             unified diff of its text in UTF-8, then the totals;\n"
+         "                             exit status 0 when something would change, else 1\n"
          "  -h, --help                 show this text\n"
          "\n"
          "Undo (each Replace All that changed files is recorded in the undo journal,\n"
@@ -182,7 +186,7 @@ ParseResult parse_command_line(int argc, char** argv, const SettingsDefaults& de
     o.action = action;
     action_given = true;
   };
-  while ((c = getopt_long(argc, argv, ":s:r:xwcli:e:RE:h", long_options, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, ":s:r:xwcli:e:RE:nh", long_options, nullptr)) != -1) {
     const std::string value = optarg != nullptr ? optarg : "";
     switch (c) {
       case 's': o.search = from_utf8(value), have_search = true; break;
@@ -237,6 +241,7 @@ ParseResult parse_command_line(int argc, char** argv, const SettingsDefaults& de
       case opt_no_literal_replacement: set_mode(o.modes, mode_bit::literal_replacement, false); break;
       case opt_config: o.config_file = as_path(value); break;
       case opt_write_config: o.write_config_file = as_path(value); break;
+      case 'n': choose_action(Action::dry_run); break;
       case opt_undo: choose_action(Action::undo); break;
       case opt_redo: choose_action(Action::redo); break;
       case opt_history: choose_action(Action::history); break;

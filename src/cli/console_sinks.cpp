@@ -2,6 +2,9 @@
 
 #include "app/resource_strings.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "config/utf8_text.h"
@@ -47,6 +50,39 @@ void ConsoleLog::Write(const std::wstring& text, int colour, bool line_break) {
 }
 
 void ConsoleLog::ScrollToEnd() { std::fflush(out_); }
+
+ConsoleDiff::ConsoleDiff(std::FILE* out, bool colour) : out_(out), colour_(colour) {
+  if (char* here = ::getcwd(nullptr, 0)) {
+    here_ = from_utf8(here);
+    ::free(here);
+    if (here_.empty() || here_.back() != L'/') here_ += L'/';
+  }
+}
+
+void ConsoleDiff::File(const std::wstring& path) {
+  const bool below = !here_.empty() && path.size() > here_.size() && path.compare(0, here_.size(), here_) == 0;
+  const std::wstring shown = below ? path.substr(here_.size()) : path;
+  Write("\x1b[1m", L"--- " + shown);
+  Write("\x1b[1m", L"+++ " + shown);
+}
+
+void ConsoleDiff::Line(DiffLineKind kind, std::wstring_view text) {
+  switch (kind) {
+    case DiffLineKind::hunk: return Write("\x1b[36m", text);
+    case DiffLineKind::removed: return Write("\x1b[31m", text);
+    case DiffLineKind::added: return Write("\x1b[32m", text);
+    default: return Write(nullptr, text);
+  }
+}
+
+void ConsoleDiff::Write(const char* colour, std::wstring_view text) {
+  const std::string bytes = to_utf8(text);
+  const bool coloured = colour_ && colour != nullptr;
+  if (coloured) std::fputs(colour, out_);
+  std::fwrite(bytes.data(), 1, bytes.size(), out_);
+  if (coloured) std::fputs("\x1b[0m", out_);
+  std::fputc('\n', out_);
+}
 
 InterruptContext::InterruptContext() {
   struct sigaction action {};

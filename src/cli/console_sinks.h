@@ -7,7 +7,10 @@
 #include <csignal>
 #include <cstdio>
 
+#include <string>
+
 #include "engine/command.h"
+#include "engine/unified_diff.h"
 
 namespace corvasta::cli {
 
@@ -26,6 +29,22 @@ class ConsoleLog : public LogSink {
   std::FILE* out_;
   bool colour_;
   bool wrote_error_ = false;
+};
+
+// A dry run's diffs on standard output, in UTF-8, coloured as `diff --color` colours them
+// when wanted. A path below the current folder is shown relative to it, so that the
+// output applies with `patch -p0` from there.
+class ConsoleDiff : public DiffSink {
+ public:
+  ConsoleDiff(std::FILE* out, bool colour);
+  void File(const std::wstring& path) override;
+  void Line(DiffLineKind kind, std::wstring_view text) override;
+
+ private:
+  void Write(const char* colour, std::wstring_view text);
+  std::FILE* out_;
+  bool colour_;
+  std::wstring here_;  // the current folder and "/"
 };
 
 // Busy and cancel state; Ctrl+C (SIGINT) is the Cancel command.

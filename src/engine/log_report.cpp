@@ -22,6 +22,17 @@ const wchar_t* truth(bool value) { return value ? L"true" : L"false"; }
 
 }  // namespace
 
+void WriteFileFailure(LogSink& log, const std::wstring& path, const std::wstring& error) {
+  log.Write(path + L": ", log_normal, false);
+  log.Write(error, log_error, true);
+}
+
+void WriteRunTotals(LogSink& log, std::size_t searched, std::uint64_t modified, std::uint64_t changes) {
+  log.Write(L"Number of files searched: " + std::to_wstring(searched) + L"\nNumber of files modified: " +
+                std::to_wstring(modified) + L"\nTotal changes made: " + std::to_wstring(changes),
+            log_normal, true);
+}
+
 void WriteCommandHeader(LogSink& log, const SearchSpec& spec) {
   const auto row = [&log](const wchar_t* label, const std::wstring& value) {
     log.Write(label, log_normal, false);

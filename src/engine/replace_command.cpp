@@ -139,12 +139,6 @@ void report_unchanged(LogSink& log, const std::wstring& path) {
     log.Write(path + L": 0 replacements made", log_normal, true);
 }
 
-// A file that failed: its path, then the error text in red.
-void report_failure(LogSink& log, const std::wstring& path, const std::wstring& error) {
-  log.Write(path + L": ", log_normal, false);
-  log.Write(error, log_error, true);
-}
-
 // Busy state and progress bar of a run, undone however the run ends.
 struct RunState {
   explicit RunState(CommandContext& context, std::int32_t files) : context(context) {
@@ -270,9 +264,9 @@ bool ReplaceCommand::Execute(CommandContext& context) {
           }
           progress_set_pos(static_cast<std::int32_t>(i + 1));
         } catch (const errors::BaseException& error) {
-          report_failure(log, entry.path, error.message());
+          WriteFileFailure(log, entry.path, error.message());
         } catch (const std::exception& error) {
-          report_failure(log, entry.path, from_utf8(error.what()));
+          WriteFileFailure(log, entry.path, from_utf8(error.what()));
         }
       }
       temps.release();
@@ -281,9 +275,7 @@ bool ReplaceCommand::Execute(CommandContext& context) {
     }
     run.hide_progress();
     if (context.CheckCancel()) log.Write(L"\nCommand interrupted!", log_warning, true);
-    log.Write(L"Number of files searched: " + std::to_wstring(files_.size()) + L"\nNumber of files modified: " +
-                  std::to_wstring(modified) + L"\nTotal changes made: " + std::to_wstring(changes),
-              log_normal, true);
+    WriteRunTotals(log, files_.size(), modified, changes);
     run.busy = false;
     context.SetBusy(false);
   }

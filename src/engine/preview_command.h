@@ -1,0 +1,36 @@
+#pragma once
+// Replace All without writing anything (a dry run): each file that would change is shown
+// as a unified diff of its text, then the totals as Replace All reports them. Files are
+// decoded and searched as Replace All does them, and a replacement that the encoding
+// cannot represent fails its file the same way; nothing on disk changes (no file, backup
+// or hidden list). Made by a front end and run by it; not undoable. User-interface thread;
+// pumps events only in CheckCancel, before each file, so a cancel stops it between files.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/command.h"
+#include "engine/search_spec.h"
+#include "engine/unified_diff.h"
+
+namespace corvasta {
+
+class PreviewCommand : public Command {
+ public:
+  // The diffs go to diffs, which must outlive the command; everything else to the log.
+  PreviewCommand(std::vector<std::wstring> paths, SearchSpec spec, DiffSink& diffs);
+
+  // True when at least one file would change.
+  bool Execute(CommandContext& context) override;
+  void Undo(CommandContext&) override {}
+  std::uint32_t DeleteBackups(CommandContext&, bool) override { return 0; }
+  bool IsUndoable() override { return false; }
+
+ private:
+  std::vector<std::wstring> paths_;
+  SearchSpec spec_;
+  DiffSink& diffs_;
+};
+
+}  // namespace corvasta
