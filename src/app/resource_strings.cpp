@@ -35,6 +35,7 @@ constexpr std::pair<unsigned, std::wstring_view> table[] = {
     {string_id::latest_release_running, L"You are already running the latest release"},
     {string_id::update_check_failed, L"Unable to check for updates"},
     {string_id::application_name, L"Corvasta"},
+    {string_id::help_launch_failed, L"Failed to launch help."},
 };
 
 static_assert(std::ranges::is_sorted(table, {}, &std::pair<unsigned, std::wstring_view>::first));

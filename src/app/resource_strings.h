@@ -31,6 +31,7 @@ inline constexpr unsigned update_available = 596;
 inline constexpr unsigned latest_release_running = 597;
 inline constexpr unsigned update_check_failed = 598;
 inline constexpr unsigned application_name = 57344;
+inline constexpr unsigned help_launch_failed = 61703;
 }  // namespace string_id
 
 // The text of a string id; the empty text for an id the table does not hold.
