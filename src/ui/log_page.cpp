@@ -17,6 +17,7 @@
 #include "files/encodings.h"
 #include "files/exceptions.h"
 #include "ui/file_dialog.h"
+#include "ui/program_font.h"
 #include "ui/question.h"
 #include "ui/rich_text_field.h"
 
@@ -206,20 +207,6 @@ void LogPage::fill_context_menu(QMenu& menu) {
   connect(save, &QAction::triggered, this, &LogPage::save_log);
 }
 
-void LogPage::apply_fonts() {
-  const AppSettings& record = settings();
-  QFont font = text_->font();
-  if (record.monospaced) {
-    font.setFamily(QString::fromStdWString(record.monospaced_font));
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-  } else {
-    font.setFamily(initial_family_);
-    font.setStyleHint(QFont::AnyStyle);
-    font.setFixedPitch(false);
-  }
-  font.setPointSizeF(((base_height_twips_ * record.font_scale + 99) / 100) / 20.0);
-  text_->setFont(font);
-}
+void LogPage::apply_fonts() { text_->setFont(program_font(text_->font(), base_height_twips_, initial_family_)); }
 
 }  // namespace corvasta::ui

@@ -222,6 +222,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
   QDir().mkpath(home.path() + "/Documents");
   QApplication application(argc, argv);
+  corvasta::test::install_fallback_answerer();
   FolderPaneTest test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -239,6 +239,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
   QDir().mkpath(home.path() + "/.local/share");
   QApplication application(argc, argv);
+  corvasta::test::install_fallback_answerer();
   FolderTreeTest test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -46,6 +46,15 @@ class PlainContext : public CommandContext {
   bool cancel = false;
 };
 
+// Outside an Answers, a question a test did not expect is printed and answered with
+// Cancel, so that no test ever waits on a box.
+inline void install_fallback_answerer() {
+  ui::set_answerer([](const ui::Question& question) {
+    qWarning("unexpected question: %s: %s", qPrintable(question.caption), qPrintable(question.text));
+    return QMessageBox::Cancel;
+  });
+}
+
 // Answers every question with the next of the given buttons (the last one repeats) and
 // records what was asked.
 class Answers {
@@ -59,7 +68,7 @@ class Answers {
       return answer;
     });
   }
-  ~Answers() { ui::set_answerer(nullptr); }
+  ~Answers() { install_fallback_answerer(); }
   Answers(const Answers&) = delete;
   Answers& operator=(const Answers&) = delete;
   std::vector<ui::Question> asked;

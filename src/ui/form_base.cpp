@@ -1,0 +1,16 @@
+#include "ui/form_base.h"
+
+#include <QPalette>
+
+namespace corvasta::ui {
+
+FormBase::FormBase(QWidget* parent) : QWidget(parent) {
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, QColor(background));
+  setPalette(colours);
+  setAutoFillBackground(true);
+}
+
+int FormBase::scaled(int pixels) const { return (pixels * logicalDpiX() + 48) / 96; }
+
+}  // namespace corvasta::ui

@@ -1,0 +1,21 @@
+#pragma once
+// The base of the pages built as forms (Replace, Options): a light blue-white background
+// behind labels, check boxes and group boxes, which draw on it transparently.
+
+#include <QWidget>
+
+namespace corvasta::ui {
+
+class FormBase : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr QRgb background = qRgb(250, 250, 255);
+
+  explicit FormBase(QWidget* parent = nullptr);
+
+  // A size given in pixels at 96 dots per inch, at the screen's resolution.
+  int scaled(int pixels) const;
+};
+
+}  // namespace corvasta::ui

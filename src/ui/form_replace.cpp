@@ -1,0 +1,327 @@
+#include "ui/form_replace.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "config/utf8_text.h"
+#include "files/encodings.h"
+#include "ui/editable_combo.h"
+#include "ui/program_font.h"
+#include "ui/replace_commands.h"
+#include "ui/rich_text_field.h"
+
+namespace corvasta::ui {
+namespace {
+
+QString to_qt(const std::wstring& text) { return QString::fromStdString(to_utf8(text)); }
+std::wstring from_qt(const QString& text) { return from_utf8(text.toStdString()); }
+
+RichTextField* make_text_field(const QString& name) {
+  auto* field = new RichTextField;
+  field->set_text_limit(FormReplace::text_limit);
+  field->setObjectName(name);
+  field->setAccessibleName(name);
+  field->setTabChangesFocus(true);
+  field->setLineWrapMode(QPlainTextEdit::NoWrap);
+  field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  return field;
+}
+
+QLabel* make_label(const QString& text, QWidget* buddy) {
+  auto* label = new QLabel(text);
+  label->setBuddy(buddy);
+  return label;
+}
+
+}  // namespace
+
+FormReplace::FormReplace(QWidget* parent) : FormBase(parent), m_commands(nullptr) {
+  setObjectName(QStringLiteral("replaceForm"));
+  setWindowTitle(QStringLiteral("Replace"));
+  build_controls();
+  m_commands = new ReplaceCommands(*this);
+  build_layout();
+}
+
+FormReplace::~FormReplace() {
+  save_settings();
+  if (command_context() == this) publish_command_context(nullptr);
+  delete m_commands;
+}
+
+void FormReplace::build_controls() {
+  m_search = make_text_field(QStringLiteral("Search for"));
+  m_search_group = new QGroupBox(QStringLiteral("&Search for:"));
+  m_replace = make_text_field(QStringLiteral("Replace with"));
+  m_replace_group = new QGroupBox(QStringLiteral("&Replace with:"));
+  m_filter_group = new QGroupBox(QStringLiteral("File filters:"));
+  m_search_group->installEventFilter(this);
+  m_replace_group->installEventFilter(this);
+  m_include = new EditableCombo;
+  m_include->setObjectName(QStringLiteral("Include"));
+  m_include->setAccessibleName(QStringLiteral("Include"));
+  m_include->addItems(initial_include_entries);
+  m_include_label = make_label(QStringLiteral("&Include:"), m_include);
+  m_exclude = new EditableCombo;
+  m_exclude->setObjectName(QStringLiteral("Exclude"));
+  m_exclude->setAccessibleName(QStringLiteral("Exclude"));
+  m_exclude_label = make_label(QStringLiteral("&Exclude:"), m_exclude);
+  m_encoding = new QComboBox;
+  m_encoding->setObjectName(QStringLiteral("Encoding"));
+  m_encoding->setAccessibleName(QStringLiteral("Encoding"));
+  m_encoding->setMaxVisibleItems(20);
+  m_encoding_label = make_label(QStringLiteral("Enco&ding:"), m_encoding);
+  const std::array<const char*, 7> texts{"Regular e&xpression",
+                                         "Match &whole words",
+                                         "Match &case",
+                                         "A&utomatically select subfolders when a folder is checked",
+                                         "&Literal replacement",
+                                         "\".\" m&atches end of line characters",
+                                         "\".\" matches &null characters"};
+  for (std::size_t index = 0; index < texts.size(); ++index) {
+    m_options[index] = new QCheckBox(QString::fromUtf8(texts[index]));
+    m_options[index]->setObjectName(QString::fromUtf8(texts[index]).remove(QLatin1Char('&')));
+  }
+  // The folder tree reads this one when a folder is checked, so it is stored at once.
+  connect(m_options[auto_subfolders], &QCheckBox::clicked, this, [](bool on) {
+    AppSettings& record = settings();
+    record.modes = on ? record.modes | mode_bit::auto_subfolders : record.modes & ~mode_bit::auto_subfolders;
+  });
+  connect(m_encoding, &QComboBox::activated, this, [this](int) {
+    m_values.encoding = from_qt(m_encoding->currentText());
+    settings().encoding = m_values.encoding;
+  });
+}
+
+// Group boxes stack vertically; the two text fields take the height the form gains, the
+// combo boxes the width. Pixel values are at 96 dots per inch.
+void FormReplace::build_layout() {
+  auto group_layout = [this](QGroupBox* group) {
+    auto* layout = new QVBoxLayout(group);
+    layout->setSpacing(scaled(5));
+    layout->setContentsMargins(scaled(8), scaled(8), scaled(8), scaled(8));
+    return layout;
+  };
+  auto column = [this](std::initializer_list<QWidget*> widgets) {
+    auto* layout = new QVBoxLayout;
+    layout->setSpacing(scaled(5));
+    for (QWidget* widget : widgets) layout->addWidget(widget);
+    layout->addStretch();
+    return layout;
+  };
+  auto row = [this](QLabel* label, QWidget* field) {
+    auto* layout = new QHBoxLayout;
+    layout->setSpacing(scaled(5));
+    label->setMinimumWidth(scaled(52));
+    layout->addWidget(label);
+    layout->addWidget(field, 1);
+    return layout;
+  };
+
+  QVBoxLayout* search = group_layout(m_search_group);
+  search->addWidget(m_search, 1);
+  auto* options = new QHBoxLayout;
+  options->setSpacing(scaled(5));
+  options->addLayout(column({m_options[regex]}));
+  options->addLayout(column({m_options[whole_words], m_options[match_case]}));
+  options->addLayout(column({m_options[dot_null], m_options[dot_newline]}));
+  options->addStretch();
+  search->addLayout(options);
+
+  QVBoxLayout* replace = group_layout(m_replace_group);
+  replace->addWidget(m_replace, 1);
+  replace->addWidget(m_options[literal_replacement]);
+
+  QVBoxLayout* filters = group_layout(m_filter_group);
+  filters->addLayout(row(m_include_label, m_include));
+  filters->addLayout(row(m_exclude_label, m_exclude));
+  filters->addWidget(m_options[auto_subfolders]);
+
+  auto* root = new QVBoxLayout(this);
+  root->setSpacing(scaled(5));
+  root->setContentsMargins(scaled(7), scaled(7), scaled(7), scaled(7));
+  root->addWidget(m_search_group, 3);
+  root->addSpacing(scaled(1));
+  root->addWidget(m_replace_group, 2);
+  root->addSpacing(scaled(1));
+  root->addWidget(m_filter_group, 0);
+  root->addSpacing(scaled(1));
+  root->addLayout(row(m_encoding_label, m_encoding));
+
+  // Tab order follows the page from top to bottom.
+  QWidget* order[] = {m_search, m_options[regex], m_options[whole_words], m_options[match_case],
+                      m_options[dot_null], m_options[dot_newline], m_replace, m_options[literal_replacement],
+                      m_include, m_exclude, m_options[auto_subfolders], m_encoding};
+  for (std::size_t index = 1; index < std::size(order); ++index) setTabOrder(order[index - 1], order[index]);
+}
+
+void FormReplace::showEvent(QShowEvent* event) {
+  FormBase::showEvent(event);
+  if (m_shown) return;
+  m_shown = true;
+  load_settings();
+  publish_command_context(this);
+  m_field_base_twips = static_cast<int>(std::lround(m_search->font().pointSizeF() * 20));
+  m_field_face = m_search->font().family();
+  m_combo_base_twips = static_cast<int>(std::lround(m_include->font().pointSizeF() * 20));
+  m_combo_face = m_include->font().family();
+  const AppSettings& record = settings();
+  if (record.font_scale != 100 || record.monospaced) apply_fonts();
+}
+
+void FormReplace::load_settings() {
+  const AppSettings& record = settings();
+  m_encoding->clear();
+  for (const std::wstring& name : sorted_encoding_names()) m_encoding->addItem(to_qt(name));
+  m_values.modes = record.modes;
+  m_values.encoding = record.encoding.empty() ? locale_encoding_text() : record.encoding;
+  auto fill = [](EditableCombo* combo, const std::vector<std::wstring>& history) {
+    if (history.empty()) return;
+    QStringList entries;
+    for (const std::wstring& entry : history) entries << to_qt(entry);
+    combo->clear();
+    combo->addItems(entries);
+  };
+  fill(m_include, record.include_history);
+  fill(m_exclude, record.exclude_history);
+  m_values.include = record.include_filter;
+  if (m_values.include.empty() && m_include->count() > 0) m_values.include = from_qt(m_include->itemText(0));
+  m_values.exclude = record.exclude_filter;
+  if (m_values.exclude.empty() && m_exclude->count() > 0) m_values.exclude = from_qt(m_exclude->itemText(0));
+  push_values();
+}
+
+// The filter boxes show the stored filter exactly as it was typed; an entry of the history
+// that merely begins with it is never put in its place.
+void FormReplace::push_values() {
+  m_search->setPlainText(to_qt(m_values.search));
+  auto show_filter = [](EditableCombo* combo, const std::wstring& text) {
+    const QString shown = to_qt(text);
+    combo->setCurrentIndex(combo->findText(shown, Qt::MatchFixedString));
+    combo->setEditText(shown);
+  };
+  show_filter(m_include, m_values.include);
+  show_filter(m_exclude, m_values.exclude);
+  select_encoding(m_values.encoding);
+  for (std::size_t index = 0; index < m_options.size(); ++index)
+    m_options[index]->setChecked(m_values.modes & option_bits[index]);
+}
+
+// Selects the first entry that begins with the text, ignoring case; none when none does.
+void FormReplace::select_encoding(const std::wstring& text) {
+  m_encoding->setCurrentIndex(m_encoding->findText(to_qt(text), Qt::MatchStartsWith));
+}
+
+void FormReplace::read_controls() {
+  m_values.search = m_search->program_text();
+  m_values.include = from_qt(m_include->currentText());
+  m_values.exclude = from_qt(m_exclude->currentText());
+  // A list without a selection keeps the name it was given (from the settings or the
+  // command line), which is still what the user asked for.
+  if (m_encoding->currentIndex() >= 0) m_values.encoding = from_qt(m_encoding->currentText());
+  m_values.modes = 0;
+  for (std::size_t index = 0; index < m_options.size(); ++index)
+    if (m_options[index]->isChecked()) m_values.modes |= option_bits[index];
+}
+
+std::wstring FormReplace::replacement_text() const { return m_replace->program_text(); }
+
+void FormReplace::save_settings() {
+  if (!m_valid) return;
+  AppSettings& record = settings();
+  record.modes = m_values.modes;
+  record.encoding = m_values.encoding;
+  auto history = [](const EditableCombo* combo) {
+    std::vector<std::wstring> entries;
+    for (const QString& entry : combo->entries())
+      if (!entry.isEmpty()) entries.push_back(from_qt(entry));
+    return entries;
+  };
+  record.include_history = history(m_include);
+  record.exclude_history = history(m_exclude);
+  record.include_filter = m_values.include;
+  record.exclude_filter = m_values.exclude;
+}
+
+bool FormReplace::CheckCancel() {
+  if (m_busy && !m_cancel) QApplication::processEvents();
+  return m_cancel;
+}
+
+void FormReplace::SetBusy(bool busy) {
+  if (busy) m_cancel = false;
+  if (busy != m_busy) {
+    m_busy = busy;
+    if (busy)
+      setCursor(Qt::WaitCursor);
+    else
+      unsetCursor();
+  }
+  if (commands_changed) commands_changed();
+  if (busy) {
+    CheckCancel();
+  } else if (m_close_pending) {
+    m_close_pending = false;
+    QMetaObject::invokeMethod(window(), &QWidget::close, Qt::QueuedConnection);
+  }
+}
+
+bool FormReplace::defer_close_while_busy() {
+  if (!m_busy) return false;
+  m_cancel = true;
+  m_close_pending = true;
+  return true;
+}
+
+void FormReplace::reset_encoding() {
+  m_values.encoding = locale_encoding_text();
+  select_encoding(m_values.encoding);
+  settings().encoding = m_values.encoding;
+}
+
+// A group box's access key always reaches its text field, not the control of the group
+// that last had the focus.
+bool FormReplace::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Shortcut) {
+    if (watched == m_search_group) return m_search->setFocus(Qt::ShortcutFocusReason), true;
+    if (watched == m_replace_group) return m_replace->setFocus(Qt::ShortcutFocusReason), true;
+  }
+  return FormBase::eventFilter(watched, event);
+}
+
+void FormReplace::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) reset_encoding();
+  FormBase::mouseDoubleClickEvent(event);
+}
+
+void FormReplace::settings_changed() {
+  const std::wstring& stored = settings().encoding;
+  if (stored == m_values.encoding || m_encoding->count() == 0) return;
+  const int index = m_encoding->findText(to_qt(stored), Qt::MatchFixedString);
+  if (index < 0) return;
+  m_encoding->setCurrentIndex(index);
+  m_values.encoding = from_qt(m_encoding->itemText(index));
+}
+
+// The fields and the filter boxes follow the font settings; the encoding list keeps its font.
+void FormReplace::apply_fonts() {
+  constexpr std::size_t face_limit = 31;
+  const QFont field_font = program_font(m_search->font(), m_field_base_twips, m_field_face, face_limit);
+  m_search->setFont(field_font);
+  m_replace->setFont(field_font);
+  const QFont combo_font = program_font(m_include->font(), m_combo_base_twips, m_combo_face, face_limit);
+  m_include->setFont(combo_font);
+  m_exclude->setFont(combo_font);
+  if (layout() != nullptr) layout()->invalidate();
+}
+
+}  // namespace corvasta::ui

@@ -1,0 +1,18 @@
+#pragma once
+// The font of the program's text fields and filters under the font settings: the size
+// scaled by the font scale (heights in twentieths of a point, rounded up, so every step
+// makes the text larger) and, with the fixed-pitch setting, the monospaced font.
+
+#include <QFont>
+
+#include <cstddef>
+#include <string>
+
+namespace corvasta::ui {
+
+// base_twips is the height at 100 percent; initial_family the face used without the
+// fixed-pitch setting; the monospaced name is cut to face_limit characters.
+QFont program_font(QFont font, int base_twips, const QString& initial_family,
+                   std::size_t face_limit = std::wstring::npos);
+
+}  // namespace corvasta::ui

@@ -1,0 +1,165 @@
+#include "ui/replace_commands.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTextCursor>
+
+#include <memory>
+#include <vector>
+
+#include "app/resource_strings.h"
+#include "config/app_settings.h"
+#include "config/utf8_text.h"
+#include "engine/filter_validation.h"
+#include "engine/replace_command.h"
+#include "engine/undo_store.h"
+#include "files/encodings.h"
+#include "files/file_set.h"
+#include "files/folder_source.h"
+#include "ui/editable_combo.h"
+#include "ui/form_replace.h"
+#include "ui/question.h"
+#include "ui/rich_text_field.h"
+
+namespace corvasta::ui {
+namespace {
+
+QString to_qt(const std::wstring& text) { return QString::fromStdString(to_utf8(text)); }
+
+// A position in wide characters as a position in the widget's UTF-16 text.
+int qt_position(const std::wstring& text, std::ptrdiff_t position) {
+  const auto end = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(position, 0, std::ptrdiff_t(text.size())));
+  return static_cast<int>(to_qt(text.substr(0, end)).size());
+}
+
+bool has_search_text(const FormReplace& form) { return !form.search_field()->document()->isEmpty(); }
+
+SearchSpec make_spec(const FormReplace& form, const file_set& files) {
+  const FormReplace::Values& values = form.values();
+  SearchSpec spec;
+  spec.pattern = values.search;
+  spec.replacement = form.replacement_text();
+  spec.encoding = resolve_encoding_name(values.encoding);
+  spec.include_filter = files.include_filter();
+  spec.exclude_filter = files.exclude_filter();
+  spec.syntax_options = MakeSyntaxOptions(values.option(FormReplace::regex), values.option(FormReplace::match_case));
+  spec.match_flags =
+      MakeMatchFlags(values.option(FormReplace::dot_null), values.option(FormReplace::dot_newline));
+  spec.format_flags = MakeFormatFlags(values.option(FormReplace::literal_replacement), settings().flags);
+  spec.whole_words = values.option(FormReplace::whole_words);
+  spec.search_subfolders = files.subfolders();
+  return spec;
+}
+
+}  // namespace
+
+ReplaceCommands::ReplaceCommands(FormReplace& form) : m_form(form) {}
+
+bool ReplaceCommands::can_replace_all() const {
+  folder_source* folders = the_folder_source();
+  return !m_form.IsBusy() && has_search_text(m_form) && !m_form.include_combo()->currentText().isEmpty() &&
+         folders != nullptr && folders->checked_count() != 0;
+}
+bool ReplaceCommands::can_cancel() const { return m_form.IsBusy(); }
+bool ReplaceCommands::can_undo() const { return !m_form.IsBusy() && undo_store().undo_count() != 0; }
+bool ReplaceCommands::can_redo() const { return !m_form.IsBusy() && undo_store().redo_count() != 0; }
+bool ReplaceCommands::can_delete_undo_files() const { return can_undo(); }
+
+bool ReplaceCommands::search_is_valid() {
+  const FormReplace::Values& values = m_form.values();
+  if (!values.option(FormReplace::regex) || values.search.empty()) return true;
+  try {
+    SearchExpression check;
+    check.Build(values.search, false, MakeSyntaxOptions(true, false));
+  } catch (const boost::regex_error& error) {
+    ask(&m_form, Question{QString::fromStdString(error.what()), string_text(string_id::correct_regex)});
+    RichTextField* field = m_form.search_field();
+    QTextCursor caret = field->textCursor();
+    caret.setPosition(qt_position(values.search, error.position()));
+    field->setTextCursor(caret);
+    field->setFocus();
+    return false;
+  }
+  return true;
+}
+
+bool ReplaceCommands::filters_are_valid() {
+  const FormReplace::Values& values = m_form.values();
+  const std::pair<const std::wstring*, EditableCombo*> filters[] = {{&values.include, m_form.include_combo()},
+                                                                    {&values.exclude, m_form.exclude_combo()}};
+  for (const auto& [text, combo] : filters) {
+    const std::optional<FilterProblem> problem = validate_filter(*text, settings().flags);
+    if (!problem) continue;
+    const unsigned caption =
+        problem->position ? string_id::correct_wildcard_regex : string_id::invalid_wildcard_characters;
+    ask(&m_form, Question{to_qt(problem->text), string_text(caption)});
+    if (problem->position) {
+      combo->lineEdit()->deselect();
+      combo->lineEdit()->setCursorPosition(qt_position(*text, *problem->position));
+    }
+    combo->setFocus();
+    return false;
+  }
+  return true;
+}
+
+bool ReplaceCommands::validate() {
+  m_form.read_controls();
+  // With another page in front the values are taken as they are; the command meets any
+  // problem itself.
+  const bool valid = !m_form.isVisible() || (search_is_valid() && filters_are_valid());
+  m_form.set_valid(valid);
+  return valid;
+}
+
+void ReplaceCommands::replace_all() {
+  if (!validate()) return;
+  run_replace_all();
+  emit status_text(QString());
+}
+
+void ReplaceCommands::run_replace_all() {
+  const FormReplace::Values& values = m_form.values();
+  file_set files(m_form);
+  if (LogSink* log = log_sink()) log->ShowLog();
+  std::vector<std::wstring> folders;
+  if (folder_source* source = the_folder_source()) source->checked_paths(folders);
+  emit status_text(string_text(string_id::gathering_files));
+  try {
+    const bool subfolders = values.option(FormReplace::auto_subfolders);
+    const std::size_t count = files.gather(folders, values.include, values.exclude, subfolders);
+    // A cancelled gathering holds only part of the files; it is not acted on.
+    if (files.cancelled()) return;
+    if (count == 0) {
+      warn(&m_form, string_text(string_id::no_files_matched).replace(QLatin1String("%s"), to_qt(values.include)));
+      m_form.include_combo()->setFocus();
+      return;
+    }
+    undo_store().Run(std::make_unique<ReplaceCommand>(files.paths(), make_spec(m_form, files)));
+    m_form.include_combo()->record(to_qt(values.include), FormReplace::history_limit);
+    if (folder_source* source = the_folder_source()) emit folder_used(source->current_path());
+    if ((settings().flags & option_bit::reload_test_file) && test_pane() != nullptr) test_pane()->Reload();
+  } catch (const std::exception& error) {
+    if (LogSink* log = log_sink()) log->Write(from_utf8(error.what()), log_error, true);
+  }
+}
+
+void ReplaceCommands::cancel() { m_form.cancel(); }
+
+void ReplaceCommands::undo() {
+  if (!m_form.IsBusy()) undo_store().UndoLast();
+  if (test_pane() != nullptr) test_pane()->Reload();
+}
+
+void ReplaceCommands::redo() {
+  if (!m_form.IsBusy()) undo_store().RedoLast();
+  if (test_pane() != nullptr) test_pane()->Reload();
+}
+
+void ReplaceCommands::delete_undo_files() {
+  const Question question{string_text(string_id::delete_undo_warning), {}, QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::Warning};
+  if (ask(&m_form, question) == QMessageBox::Yes) undo_store().DeleteUndoFiles();
+}
+
+}  // namespace corvasta::ui

@@ -1,0 +1,51 @@
+#pragma once
+// The commands of the Replace page: Replace All, Cancel, Undo, Redo and Delete Undo Files,
+// each with the rule that enables it, and the check of the page's values that a command
+// runs before it starts. They hand the values to the engine and own no engine logic.
+// UI thread only; Replace All runs to its end inside the call, pumping events between files.
+
+#include <QObject>
+#include <QString>
+
+namespace corvasta::ui {
+
+class FormReplace;
+
+class ReplaceCommands : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit ReplaceCommands(FormReplace& form);
+
+  bool can_replace_all() const;
+  bool can_cancel() const;
+  bool can_undo() const;
+  bool can_redo() const;
+  bool can_delete_undo_files() const;
+
+  void replace_all();
+  void cancel();
+  void undo();
+  void redo();
+  void delete_undo_files();
+
+  // Reads the controls and, while the page is in front, checks the search expression and
+  // both filters; a problem is shown and the focus put where it is. The result is kept as
+  // the form's valid flag.
+  bool validate();
+
+ signals:
+  // A text for the status bar while gathering; an empty text asks for the idle text again.
+  void status_text(const QString& text);
+  // After a Replace All that found files, with the folder to add to the recent folders.
+  void folder_used(const std::wstring& folder);
+
+ private:
+  bool search_is_valid();
+  bool filters_are_valid();
+  void run_replace_all();
+
+  FormReplace& m_form;
+};
+
+}  // namespace corvasta::ui
