@@ -248,6 +248,12 @@ bool is_readable(unsigned long long address, std::size_t size) {
   return find_mapping(address, mapping) && mapping.readable && address + size <= mapping.stop;
 }
 
+// A word of raw stack memory; the stack holds the sanitizer's guard zones, which are read on
+// purpose here.
+__attribute__((no_sanitize_address, noinline)) unsigned long long stack_word(unsigned long long address) {
+  return *reinterpret_cast<const volatile unsigned long long*>(address);
+}
+
 void write_report(int fd, int signal, const siginfo_t* info, const ucontext_t* context) {
   read_memory_map();
   ReportWriter out(fd);
@@ -290,10 +296,9 @@ void write_report(int fd, int signal, const siginfo_t* info, const ucontext_t* c
   const unsigned long long sp = pointers(context).stack;
   if (sp != 0 && is_readable(sp, stack_dump_bytes)) {
     out.text("\nStack memory from the stack pointer:\n");
-    const auto* words = reinterpret_cast<const unsigned long long*>(sp);
     for (std::size_t i = 0; i < stack_dump_bytes / 8; ++i) {
       if (i % 4 == 0) out.text("  ").hex(sp + i * 8).text(":");
-      out.text(" ").hex(words[i]);
+      out.text(" ").hex(stack_word(sp + i * 8));
       if (i % 4 == 3) out.text("\n");
     }
   }
@@ -318,7 +323,10 @@ void run_reporting_process(int report_fd) {
   char report_argument[sizeof crash_report_argument];
   std::memcpy(report_argument, crash_report_argument, sizeof crash_report_argument);
   char* const arguments[] = {program_path, report_argument, fd_text, nullptr};
-  const pid_t child = ::vfork();
+  // A bare clone system call, which copies the process like fork() but runs none of the C
+  // library's fork handlers (they take locks the failing thread may hold); the child only
+  // replaces itself with the program.
+  const auto child = static_cast<pid_t>(::syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, nullptr));
   if (child == 0) {
     ::execve("/proc/self/exe", arguments, environ);
     ::_exit(127);
@@ -330,10 +338,15 @@ void run_reporting_process(int report_fd) {
 }
 
 void default_handling(int signal) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  ::sigemptyset(&action.sa_mask);
-  ::sigaction(signal, &action, nullptr);
+  // Straight to the kernel: a sanitizer runtime wraps sigaction() and may keep its own
+  // handler in place of the default action.
+  struct {
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)();
+    unsigned long mask;
+  } action{SIG_DFL, 0, nullptr, 0};
+  ::syscall(SYS_rt_sigaction, signal, &action, nullptr, sizeof action.mask);
   // Pending until the handler returns (the signal is blocked while it runs); a fault that
   // is not re-raised would also recur at the failing instruction.
   ::syscall(SYS_tgkill, ::getpid(), ::syscall(SYS_gettid), signal);
