@@ -6,7 +6,6 @@
 
 #include <sys/resource.h>
 
-#include <boost/regex.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

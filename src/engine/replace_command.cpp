@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <boost/regex.hpp>
 #include <iterator>
 #include <optional>
 #include <set>

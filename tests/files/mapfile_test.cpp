@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <boost/regex.hpp>
 #include <string>
 
+#include "files/regex_types.h"
 #include "support/temp_dir.h"
 
 namespace corvasta {
