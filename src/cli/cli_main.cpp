@@ -13,6 +13,7 @@
 #include "config/app_settings.h"
 #include "config/settings_file.h"
 #include "engine/filter_validation.h"
+#include "engine/format_validation.h"
 #include "engine/preview_command.h"
 #include "engine/replace_command.h"
 #include "engine/undo_store.h"
@@ -45,6 +46,15 @@ bool search_text_is_valid(const CliOptions& options) {
     check.Build(options.search, false, MakeSyntaxOptions(true, false));
   } catch (const boost::regex_error& error) {
     message_box(L"Please correct the regular expression", from_utf8(error.what()));
+    return false;
+  }
+  return true;
+}
+
+bool replacement_is_valid(const CliOptions& options) {
+  const MatchFlags format_flags = MakeFormatFlags(options.modes & mode_bit::literal_replacement, options.flags);
+  if (auto problem = validate_format(options.replacement, format_flags)) {
+    message_box(problem->title, problem->text);
     return false;
   }
   return true;
@@ -116,7 +126,8 @@ int run_cli(int argc, char** argv) {
   record.modes = options.modes;
   if (options.write_config_file) return write_settings(record, options, *options.write_config_file);
   if (options.action == Action::replace || options.action == Action::dry_run) {
-    if (!search_text_is_valid(options) || !filters_are_valid(options)) return exit_error;
+    if (!search_text_is_valid(options) || !replacement_is_valid(options) || !filters_are_valid(options))
+      return exit_error;
   }
 
   // The journal is taken before Ctrl+C becomes a cancel request, so that Ctrl+C still ends

@@ -2,13 +2,14 @@
 
 #include <sys/stat.h>
 
-#include <boost/regex.hpp>
 #include <iterator>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 #include "config/utf8_text.h"
+#include "engine/format_validation.h"
 #include "engine/log_report.h"
 #include "engine/text_file_writer.h"
 #include "files/exceptions.h"
@@ -112,6 +113,8 @@ bool PreviewCommand::Execute(CommandContext& context) {
   if (loader.converter.is_open()) {
     SearchExpression expression;
     expression.Build(spec_.pattern, spec_.whole_words, spec_.syntax_options);  // regex_error propagates
+    if (const auto problem = validate_format(spec_.replacement, spec_.format_flags))
+      throw std::invalid_argument(to_utf8(problem->text));  // the formatter would overflow the stack
     TextFileWriter encoder(spec_.encoding);
     std::set<std::pair<dev_t, ino_t>> changed_files;
     for (std::size_t i = 0; i < paths_.size() && !context.CheckCancel(); ++i) {

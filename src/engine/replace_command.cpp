@@ -8,10 +8,12 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 #include "config/app_settings.h"
 #include "engine/file_swap.h"
+#include "engine/format_validation.h"
 #include "engine/log_report.h"
 #include "engine/temporary_files.h"
 #include "engine/text_file_writer.h"
@@ -241,6 +243,8 @@ bool ReplaceCommand::Execute(CommandContext& context) {
     if (loader.converter.is_open()) {
       SearchExpression expression;
       expression.Build(spec_.pattern, spec_.whole_words, spec_.syntax_options);  // regex_error propagates
+      if (const auto problem = validate_format(spec_.replacement, spec_.format_flags))
+        throw std::invalid_argument(to_utf8(problem->text));  // the formatter would overflow the stack
       TextFileWriter writer(spec_.encoding);  // one writer serves every file, like the loader
       std::vector<std::wstring> new_backups;
       ReplacedFiles replaced;
