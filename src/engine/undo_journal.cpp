@@ -69,8 +69,25 @@ bool carried_as_is(const std::wstring& text) {
   return !only_space;
 }
 
-void add_text(XMLDocument& document, XMLNode* parent, const wchar_t* name, const std::wstring& text) {
-  XMLNode* element = document.add_element(parent, name);
+// Appends the children of one element in order, without walking them for each new one
+// (a run can hold many thousand files).
+class Children {
+ public:
+  Children(XMLDocument& document, XMLNode* parent) : document_(document), parent_(parent) {}
+  XMLNode* add(const wchar_t* name) {
+    last_ = document_.insert_after(parent_, last_, std::make_unique<xmldoc::XMLElement>(name));
+    return last_;
+  }
+  XMLDocument& document() { return document_; }
+
+ private:
+  XMLDocument& document_;
+  XMLNode* parent_;
+  XMLNode* last_ = nullptr;
+};
+
+void add_text(Children& children, const wchar_t* name, const std::wstring& text) {
+  XMLNode* element = children.add(name);
   if (carried_as_is(text)) {
     element->assign_text(text);
     return;
@@ -145,31 +162,32 @@ class Reader {
   }
 };
 
-void add_run(XMLDocument& document, XMLNode* list, const ReplaceCommand& command) {
-  XMLNode* run = document.add_element(list, L"Run");
+void add_run(Children& runs, const ReplaceCommand& command) {
+  XMLNode* run = runs.add(L"Run");
   add_number(run, L"time", static_cast<std::uint64_t>(command.last_run()));
   add_number(run, L"changed", command.files_changed());
+  Children fields(runs.document(), run);
   const SearchSpec& spec = command.spec();
-  add_text(document, run, L"Pattern", spec.pattern);
-  add_text(document, run, L"Replacement", spec.replacement);
-  add_text(document, run, L"Encoding", spec.encoding);
-  add_text(document, run, L"RootFolder", spec.root_folder);
-  add_text(document, run, L"IncludeFilter", spec.include_filter);
-  add_text(document, run, L"ExcludeFilter", spec.exclude_filter);
-  XMLNode* flags = document.add_element(run, L"Flags");
+  add_text(fields, L"Pattern", spec.pattern);
+  add_text(fields, L"Replacement", spec.replacement);
+  add_text(fields, L"Encoding", spec.encoding);
+  add_text(fields, L"RootFolder", spec.root_folder);
+  add_text(fields, L"IncludeFilter", spec.include_filter);
+  add_text(fields, L"ExcludeFilter", spec.exclude_filter);
+  XMLNode* flags = fields.add(L"Flags");
   add_number(flags, L"syntax", spec.syntax_options);
   add_number(flags, L"match", static_cast<std::uint64_t>(spec.match_flags));
   add_number(flags, L"format", static_cast<std::uint64_t>(spec.format_flags));
   add_number(flags, L"words", spec.whole_words ? 1 : 0);
   add_number(flags, L"subfolders", spec.search_subfolders ? 1 : 0);
   for (const FileEntry& entry : command.files()) {
-    XMLNode* file = document.add_element(run, L"File");
-    add_text(document, file, L"Path", absolute(entry.path));
+    Children file(runs.document(), fields.add(L"File"));
+    add_text(file, L"Path", absolute(entry.path));
     if (entry.backup.empty()) continue;
-    add_text(document, file, L"Target", absolute(entry.target));
-    add_text(document, file, L"Backup", absolute(entry.backup));
+    add_text(file, L"Target", absolute(entry.target));
+    add_text(file, L"Backup", absolute(entry.backup));
     if (entry.written) {
-      XMLNode* written = document.add_element(file, L"Written");
+      XMLNode* written = file.add(L"Written");
       add_number(written, L"size", entry.written->size);
       add_number(written, L"modified", static_cast<std::uint64_t>(entry.written->modified_ns));
       add_number(written, L"inode", entry.written->inode);
@@ -221,9 +239,9 @@ UndoStore::CommandList read_list(const XMLNode* root, const wchar_t* name) {
 }
 
 void add_list(XMLDocument& document, XMLNode* root, const wchar_t* name, const UndoStore::CommandList& commands) {
-  XMLNode* list = document.add_element(root, name);
+  Children runs(document, document.add_element(root, name));
   for (const auto& command : commands)
-    if (const auto* replace = dynamic_cast<const ReplaceCommand*>(command.get())) add_run(document, list, *replace);
+    if (const auto* replace = dynamic_cast<const ReplaceCommand*>(command.get())) add_run(runs, *replace);
 }
 
 }  // namespace
