@@ -15,6 +15,7 @@
 #include "engine/file_swap.h"
 #include "engine/format_validation.h"
 #include "engine/log_report.h"
+#include "engine/required_bytes.h"
 #include "engine/temporary_files.h"
 #include "engine/text_file_writer.h"
 #include "files/exceptions.h"
@@ -87,12 +88,14 @@ std::uint64_t write_replaced(It begin, It end, const wchar_t* base, const Search
 // A text that one view holds whole is searched through plain pointers, which the
 // expression engine walks faster than the mapped-file iterator.
 std::uint64_t write_replaced(text_loader& loader, const SearchSpec& spec, const SearchExpression& expression,
-                             TextFileWriter& writer) {
+                             bool fast_paths, TextFileWriter& writer) {
   wide_mapfile& text = loader.m_mapDst;
   const std::int64_t length = loader.decoded_length;
   if (length > 0 && text.view_begin() == 0 && text.view_end() >= length && text.view_data() != nullptr) {
     const wchar_t* base = text.view_data();
-    if (!ContainsText(base, static_cast<std::size_t>(length), expression.required_text())) return 0;
+    if (fast_paths && !expression.required_ignores_case() &&
+        !ContainsText(base, static_cast<std::size_t>(length), expression.required_text()))
+      return 0;
     return write_replaced(base, base + length, base, spec, expression, text, writer);
   }
   return write_replaced(loader.begin(), loader.end(), nullptr, spec, expression, text, writer);
@@ -115,23 +118,17 @@ struct TempGuard {
 // would be put back over the first by Undo, and the original would be lost.
 class ReplacedFiles {
  public:
-  bool contains(const std::wstring& path) const {
-    if (files_.empty()) return false;  // no look-up before the first replacement
-    const auto id = identity(path);
-    return id && files_.count(*id) != 0;
+  bool contains(const mapfile_platform::opened_file& file) const {
+    return files_.count(Identity{file.device, file.inode}) != 0;
   }
   // Records the file now at path (the new version, whichever name reaches it).
   void add(const std::wstring& path) {
-    if (const auto id = identity(path)) files_.insert(*id);
+    struct stat info {};
+    if (::stat(to_utf8(path).c_str(), &info) == 0) files_.insert(Identity{info.st_dev, info.st_ino});
   }
 
  private:
-  using Identity = std::pair<dev_t, ino_t>;
-  static std::optional<Identity> identity(const std::wstring& path) {
-    struct stat info {};
-    if (::stat(to_utf8(path).c_str(), &info) != 0) return std::nullopt;
-    return Identity{info.st_dev, info.st_ino};
-  }
+  using Identity = std::pair<std::uint64_t, std::uint64_t>;
   std::set<Identity> files_;
 };
 
@@ -165,23 +162,52 @@ struct FileResult {
   bool stop = false;  // no temporary file could be made: no later file is processed
 };
 
+// What a run shares between its files.
+struct RunFiles {
+  text_loader& loader;
+  TextFileWriter& writer;
+  TemporaryFiles& temps;
+  const ReplacedFiles& replaced;
+  const RequiredBytes* prefilter;  // null when the fast paths are off
+};
+
 FileResult replace_in_file(FileEntry& entry, const SearchSpec& spec, const SearchExpression& expression,
-                           text_loader& loader, TextFileWriter& writer, TemporaryFiles& temps) {
+                           RunFiles& run) {
   LogSink& log = the_log();
-  loader.load(entry.path);
-  entry.target = resolve_target(entry.path);
+  text_loader& loader = run.loader;
+  TextFileWriter& writer = run.writer;
+  TemporaryFiles& temps = run.temps;
+  loader.open_source(entry.path);
+  if (run.replaced.contains(loader.source_opened())) {
+    loader.close_source();  // replaced already under another name
+    report_unchanged(log, entry.path);
+    return {0, false};
+  }
+  // A file whose bytes prove that it holds no match is not decoded.
+  const bool ruled_out =
+      run.prefilter != nullptr && loader.source_read_whole() && run.prefilter->rules_out(loader.source_bytes());
+  if (ruled_out)
+    loader.close_source();
+  else
+    loader.decode();
+  entry.target = loader.source_opened().through_link ? resolve_target(entry.path) : entry.path;
 
   const TempFile& temp = temps.get(folder_of(entry.target), entry.target);
   if (temp.fd < 0) {
     log.Write(system_message(temp.error), log_error, true);
     return {0, true};
   }
+  if (ruled_out) {
+    temps.kept_for(entry.path);
+    report_unchanged(log, entry.path);
+    return {0, false};
+  }
   TempGuard guard{temps, writer};
   const int writer_fd = ::fcntl(temp.fd, F_DUPFD_CLOEXEC, 0);
   if (writer_fd < 0) throw file_error(temp.path, errno);
   writer.Attach(writer_fd, temp.path);
 
-  const std::uint64_t count = write_replaced(loader, spec, expression, writer);
+  const std::uint64_t count = write_replaced(loader, spec, expression, run.prefilter != nullptr, writer);
   loader.m_mapDst.close();
 
   if (count == 0) {
@@ -249,21 +275,20 @@ bool ReplaceCommand::Execute(CommandContext& context) {
       std::vector<std::wstring> new_backups;
       ReplacedFiles replaced;
       TemporaryFiles temps;
+      const RequiredBytes prefilter(expression.required_text(), expression.required_ignores_case(),
+                                    expression.regex(), loader.converter);
+      RunFiles run_files{loader, writer, temps, replaced, fast_paths_ ? &prefilter : nullptr};
       for (std::size_t i = 0; i < files_.size() && !context.CheckCancel(); ++i) {
         FileEntry& entry = files_[i];
         try {
-          if (replaced.contains(entry.path)) {
-            report_unchanged(log, entry.path);
-          } else {
-            const FileResult file = replace_in_file(entry, spec_, expression, loader, writer, temps);
-            if (file.stop) break;
-            if (file.changes > 0) {
-              replaced.add(entry.path);
-              new_backups.push_back(entry.backup);
-              result = true;
-              ++modified;
-              changes += file.changes;
-            }
+          const FileResult file = replace_in_file(entry, spec_, expression, run_files);
+          if (file.stop) break;
+          if (file.changes > 0) {
+            replaced.add(entry.path);
+            new_backups.push_back(entry.backup);
+            result = true;
+            ++modified;
+            changes += file.changes;
           }
           progress_set_pos(static_cast<std::int32_t>(i + 1));
         } catch (const errors::BaseException& error) {

@@ -46,8 +46,12 @@ class ReplaceCommand : public Command {
   const SearchSpec& spec() const { return spec_; }
   std::time_t last_run() const { return last_run_; }
   std::uint32_t files_changed() const { return files_changed_; }
+  // Off: every file is decoded and searched in full, the way the shortcuts that skip work
+  // must agree with (for checking them).
+  void set_fast_paths(bool on) { fast_paths_ = on; }
 
  private:
+  bool fast_paths_ = true;
   std::vector<FileEntry> files_;
   SearchSpec spec_;
   std::time_t last_run_ = 0;

@@ -104,7 +104,6 @@ std::wstring WholeWordsText(const std::wstring& text, bool literal) {
 }
 
 std::wstring RequiredText(const std::wstring& text, SyntaxOptions options) {
-  if (options & rc::icase) return {};
   if (options & rc::literal) return text;
   // Only the Perl syntax, read literally: no syntax group bits, no free spacing, no
   // newline alternatives, and no "|" anywhere (an alternative need not hold the prefix).
@@ -137,6 +136,7 @@ void SearchExpression::Build(const std::wstring& text, bool whole_words, SyntaxO
   whole_words_ = whole_words;
   if (text.empty()) return;
   required_text_ = RequiredText(text, options);
+  required_ignores_case_ = (options & rc::icase) != 0;
   if (!whole_words) {
     compiled_text_ = text;
   } else if (options & rc::literal) {

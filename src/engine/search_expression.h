@@ -38,18 +38,23 @@ class SearchExpression {
   // Text that every match contains, so a text without it has no match (empty when the
   // expression promises none). Lets a search skip the expression engine for most files.
   const std::wstring& required_text() const { return required_text_; }
+  // Whether the required text is to be compared ignoring case (by the expression's own
+  // case folding) rather than exactly.
+  bool required_ignores_case() const { return required_ignores_case_; }
 
  private:
   std::wstring text_;
   bool whole_words_ = false;
   std::wstring compiled_text_;
   std::wstring required_text_;
+  bool required_ignores_case_ = false;
   Regex regex_;
 };
 
-// The text every match of a search text must contain, as far as it can be told safely:
-// all of a case-sensitive literal search, or the plain letters and digits that open a
-// case-sensitive Perl expression without alternatives. Empty otherwise.
+// The text every match of a search text must begin with, as far as it can be told safely:
+// all of a literal search, or the plain letters and digits that open a Perl expression
+// without alternatives. Empty otherwise. When options ignore case, a match holds it only
+// up to case.
 std::wstring RequiredText(const std::wstring& text, SyntaxOptions options);
 
 // Whether text holds needle (an empty needle is always held).

@@ -69,6 +69,7 @@ void codec::reset() {
   encode_pivot_.clear();
 }
 
+int codec::converter_type() const { return named_ != nullptr ? ucnv_getType(named_) : UCNV_UNSUPPORTED_CONVERTER; }
 int codec::min_char_size() const { return named_ != nullptr ? ucnv_getMinCharSize(named_) : 1; }
 int codec::max_char_size() const { return named_ != nullptr ? ucnv_getMaxCharSize(named_) : 1; }
 

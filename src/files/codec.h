@@ -36,6 +36,8 @@ class codec {
   void set_status(std::int32_t status) { status_ = status; }
   // Forgets any partial sequence, in both directions.
   void reset();
+  // ICU's kind of converter (UConverterType); UCNV_UNSUPPORTED_CONVERTER when none is open.
+  int converter_type() const;
   int min_char_size() const;
   int max_char_size() const;
 

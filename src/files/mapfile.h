@@ -56,6 +56,8 @@ class basic_mapfile {
   std::uint32_t error_code() const { return error_code_; }
   std::int64_t size() const { return size_; }
   bool writable() const { return writable_; }
+  // What opening the file found out (identity, reached through a link); read-only files.
+  const mapfile_platform::opened_file& opened() const { return opened_; }
   // The current view (null when none is mapped).
   const T* view_data() const { return view_base_; }
   // A section held in memory (no larger than one view) can be filled in place.
@@ -90,6 +92,7 @@ class basic_mapfile {
   bool writable_ = false;
   // The in-memory section, or the view of a read-only file (kept for reuse).
   std::unique_ptr<T[]> memory_;
+  mapfile_platform::opened_file opened_;
   std::int64_t memory_capacity_ = 0;
   bool in_memory_ = false;
 };
@@ -141,7 +144,7 @@ template <typename T>
 bool basic_mapfile<T>::open(const std::wstring& path) {
   close();
   if (!path.empty()) {
-    const int error = mapfile_platform::open_for_reading(path, fd_, size_);
+    const int error = mapfile_platform::open_for_reading(path, fd_, size_, &opened_);
     if (error != 0) throw mapfile_error(error);
   }
   if (size_ == 0) {

@@ -22,9 +22,17 @@ std::string temp_folder() {
 
 }  // namespace
 
-int open_for_reading(const std::wstring& path, int& fd, std::int64_t& size) {
-  // O_NONBLOCK: opening a FIFO must not wait for a writer.
-  fd = ::open(to_utf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+int open_for_reading(const std::wstring& path, int& fd, std::int64_t& size, opened_file* opened) {
+  // O_NONBLOCK: opening a FIFO must not wait for a writer. The first try does not follow a
+  // link, so that the caller learns whether the path is one without asking again.
+  const std::string native = to_utf8(path);
+  constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  bool through_link = false;
+  fd = ::open(native.c_str(), flags | O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP) {
+    through_link = true;
+    fd = ::open(native.c_str(), flags);
+  }
   if (fd < 0) return errno;
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
@@ -39,6 +47,7 @@ int open_for_reading(const std::wstring& path, int& fd, std::int64_t& size) {
     return S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
   }
   size = info.st_size;
+  if (opened != nullptr) *opened = opened_file{info.st_dev, info.st_ino, through_link};
   return 0;
 }
 

@@ -12,9 +12,17 @@ namespace corvasta::mapfile_platform {
 // search as fast as larger ones and keep the address space in use small.
 constexpr std::uint32_t allocation_granularity = 1u << 20;
 
+// What opening a file found out about it: the file's identity and whether the path's last
+// component was a symbolic link.
+struct opened_file {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool through_link = false;
+};
+
 // Opens a regular file for reading (following symbolic links); FIFOs, sockets, devices and
 // folders are refused without being opened for I/O.
-int open_for_reading(const std::wstring& path, int& fd, std::int64_t& size);
+int open_for_reading(const std::wstring& path, int& fd, std::int64_t& size, opened_file* opened = nullptr);
 // An unlinked read-write file in the temporary folder, of the given size (sparse).
 int create_section(std::uint64_t bytes, int& fd);
 int map(int fd, std::uint64_t offset, std::size_t length, bool writable, void*& base);

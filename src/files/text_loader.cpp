@@ -8,13 +8,35 @@
 namespace corvasta {
 
 void text_loader::load(const std::wstring& path) {
+  open_source(path);
+  decode();
+}
+
+void text_loader::open_source(const std::wstring& path) {
+  decoded_length = 0;
+  source_.granularity = granularity;
+  source_.open(path);
+}
+
+bool text_loader::source_read_whole() const {
+  return source_.size() == 0 ||
+         (source_.view_data() != nullptr && source_.view_begin() == 0 && source_.view_end() == source_.size());
+}
+
+std::string_view text_loader::source_bytes() const {
+  if (source_.size() == 0 || !source_read_whole()) return {};
+  return {reinterpret_cast<const char*>(source_.view_data()), static_cast<std::size_t>(source_.size())};
+}
+
+void text_loader::decode() {
+  struct Closer {
+    byte_mapfile& file;
+    ~Closer() { file.close(); }
+  } closer{source_};
+  byte_mapfile& source = source_;
   decoded_length = 0;
   converter.reset();
   converter.set_status(converter::status_ok);
-
-  byte_mapfile source;
-  source.granularity = granularity;
-  source.open(path);
   const std::int64_t source_length = source.size();
 
   // At most one wide character per minimum-size sequence of the encoding.

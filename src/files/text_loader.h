@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/codec.h"
@@ -19,6 +20,17 @@ class text_loader {
   // its bytes cannot be decoded, and std::logic_error "m_mapDst too small" when the text
   // does not fit in the section. Nothing of a file that failed is to be used.
   void load(const std::wstring& path);
+  // load in two steps, so that a caller may look at the bytes before decoding them. Opens
+  // the file (throws like load); a file of at most one view is read whole, in one read.
+  void open_source(const std::wstring& path);
+  // Whether open_source read the whole file (an empty file counts), and its bytes if so.
+  bool source_read_whole() const;
+  std::string_view source_bytes() const;
+  const mapfile_platform::opened_file& source_opened() const { return source_.opened(); }
+  // Decodes the file that open_source opened (throws like load) and closes it.
+  void decode();
+  // Closes the file that open_source opened, without decoding it.
+  void close_source() { source_.close(); }
 
   // Reading the decoded text: positions 0 to decoded_length - 1 (the section is larger).
   mapfile_iterator<wchar_t> begin() { return {0, &m_mapDst}; }
@@ -33,6 +45,7 @@ class text_loader {
 
  private:
   std::vector<wchar_t> window_;  // decoded text on its way into the section
+  byte_mapfile source_;          // kept, so that its buffer serves every file
 };
 
 }  // namespace corvasta

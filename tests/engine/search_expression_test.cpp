@@ -202,7 +202,7 @@ TEST(RequiredText, OnlyWhatEveryMatchMustHold) {
     const wchar_t* required;
   } rows[] = {
       {L"a.b(", literal, L"a.b("},
-      {L"fooBar42", MakeSyntaxOptions(false, false), L""},  // ignoring case
+      {L"fooBar42", MakeSyntaxOptions(false, false), L"fooBar42"},  // held up to case
       {L"foo(\\w+)42", perl, L"foo"},
       {L"ab*c", perl, L"a"},
       {L"ab+", perl, L"a"},
@@ -215,7 +215,7 @@ TEST(RequiredText, OnlyWhatEveryMatchMustHold) {
       {L"foo_1\\d", perl, L"foo_1"},
       {L"foo", MakeSyntaxOptions(true, true, option_bit::syntax_basic), L""},
       {L"foo", MakeSyntaxOptions(true, true, option_bit::ignore_whitespace), L""},
-      {L"foo", MakeSyntaxOptions(true, false, default_option_flags), L""},
+      {L"foo", MakeSyntaxOptions(true, false, default_option_flags), L"foo"},
   };
   for (const Row& row : rows) EXPECT_EQ(RequiredText(row.text, row.options), row.required) << static_cast<int>(row.text[0]);
 }

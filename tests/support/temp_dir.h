@@ -10,7 +10,9 @@ namespace corvasta::test {
 
 class TempDir {
  public:
+  // A new folder in the temporary folder, or in base when given.
   TempDir();
+  explicit TempDir(const std::filesystem::path& base);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

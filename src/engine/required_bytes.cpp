@@ -1,0 +1,211 @@
+#include "engine/required_bytes.h"
+
+#include <unicode/ucnv.h>
+
+#include <cstring>
+#include <set>
+
+#include "config/utf8_text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace corvasta {
+namespace {
+
+constexpr std::uint32_t last_code_point = 0x10FFFF;
+
+bool is_ascii(wchar_t c) { return static_cast<std::uint32_t>(c) < 0x80; }
+
+// Common bytes make a poor first search: a lower-case letter or a space turns up every
+// few bytes of text.
+bool is_common(unsigned char b) { return (b >= 'a' && b <= 'z') || b == ' '; }
+
+// The next place at or after p where one of two bytes stands, or end.
+const unsigned char* find_either(const unsigned char* p, const unsigned char* end, unsigned char a, unsigned char b) {
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+  const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)));
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  for (; p < end; ++p)
+    if (*p == a || *p == b) return p;
+  return end;
+}
+
+// Whether every sequence is one the codec decodes on its own (utf8_sequence_at), and the
+// text does not end inside one.
+bool valid_utf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = p + text.size();
+  while (p < end) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+#if defined(__SSE2__)
+      // Long ASCII runs go sixteen bytes at a time; the probe is made only after an ASCII
+      // byte, so text of two-byte letters does not pay for it on every character.
+      while (end - p >= 16 && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) == 0) p += 16;
+#endif
+    } else if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+      p += 2;  // the usual sequence of Greek, Cyrillic and accented text
+    } else {
+      std::uint32_t code_point = 0;
+      const std::size_t length =
+          utf8_sequence_at(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)), 0,
+                           code_point);
+      if (length == 0) return false;
+      p += length;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+RequiredBytes::RequiredBytes(const std::wstring& required, bool ignore_case, const Regex& regex,
+                             converter::codec& codec) {
+  if (required.empty()) return;
+  for (wchar_t c : required)
+    if (static_cast<std::uint32_t>(c) > last_code_point || (c >= 0xD800 && c <= 0xDFFF)) return;
+  switch (codec.converter_type()) {
+    case UCNV_UTF8:
+      build_utf8(required, ignore_case, regex);
+      break;
+    case UCNV_US_ASCII:
+    case UCNV_LATIN_1:
+    case UCNV_SBCS:
+      build_table(required, ignore_case, regex, codec);
+      break;
+    default:
+      break;  // several byte forms, shift states or byte orders: the decoded text decides
+  }
+  if (!needle_.empty()) choose_pivot();
+}
+
+void RequiredBytes::build_utf8(const std::wstring& required, bool ignore_case, const Regex& regex) {
+  validation_ = Validation::utf8;
+  if (!ignore_case) {
+    for (unsigned char b : to_utf8(required)) needle_.emplace_back().set(b);
+    return;
+  }
+  // Ignoring case, a character stands for every character that folds as it does. Only
+  // characters whose whole family is ASCII have single bytes to look for; the longest run
+  // of such characters is searched (any run of the required text must be in a match).
+  const auto& traits = regex.get_traits();
+  // The folded forms of the required ASCII characters that some non-ASCII character also
+  // has. Every character is asked: the locale alone knows its folding.
+  std::wstring folded;
+  for (wchar_t c : required)
+    if (is_ascii(c)) folded += traits.translate_nocase(c);
+  std::set<wchar_t> beyond_ascii;
+  if (!folded.empty()) {
+    for (std::uint32_t x = 0x80; x <= last_code_point; ++x) {
+      const wchar_t f = traits.translate_nocase(static_cast<wchar_t>(x));
+      if (folded.find(f) != std::wstring::npos) beyond_ascii.insert(f);
+    }
+  }
+  std::size_t best_start = 0, best_length = 0, start = 0;
+  for (std::size_t i = 0; i <= required.size(); ++i) {
+    const bool usable = i < required.size() && is_ascii(required[i]) &&
+                        beyond_ascii.count(traits.translate_nocase(required[i])) == 0;
+    if (usable) continue;
+    if (i - start > best_length) best_start = start, best_length = i - start;
+    start = i + 1;
+  }
+  for (std::size_t i = best_start; i < best_start + best_length; ++i) {
+    ByteSet& set = needle_.emplace_back();
+    const wchar_t f = traits.translate_nocase(required[i]);
+    for (unsigned b = 0; b < 0x80; ++b)
+      if (traits.translate_nocase(static_cast<wchar_t>(b)) == f) set.set(b);
+  }
+}
+
+void RequiredBytes::build_table(const std::wstring& required, bool ignore_case, const Regex& regex,
+                                converter::codec& codec) {
+  validation_ = Validation::table;
+  wchar_t table[256];
+  for (unsigned b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    const std::wstring decoded = codec.decode_all(std::string_view(&byte, 1));
+    if (codec.status() > 0) {
+      invalid_.set(b);
+      table[b] = 0;
+    } else if (decoded.size() == 1) {
+      table[b] = decoded[0];
+    } else {
+      codec.set_status(converter::status_ok);
+      return;  // not one character per byte after all: leave it to the expression
+    }
+  }
+  codec.set_status(converter::status_ok);
+  const auto& traits = regex.get_traits();
+  const auto fold = [&](wchar_t c) { return ignore_case ? traits.translate_nocase(c) : c; };
+  for (wchar_t c : required) {
+    ByteSet& set = needle_.emplace_back();
+    for (unsigned b = 0; b < 256; ++b)
+      if (!invalid_[b] && fold(table[b]) == fold(c)) set.set(b);
+  }
+}
+
+void RequiredBytes::choose_pivot() {
+  // The position with the fewest bytes, a rare one when there is a choice.
+  auto cost = [&](std::size_t i) {
+    std::size_t common = 0;
+    for (unsigned b = 0; b < 256; ++b)
+      if (needle_[i][b] && is_common(static_cast<unsigned char>(b))) ++common;
+    return needle_[i].count() * 4 + common;
+  };
+  for (std::size_t i = 1; i < needle_.size(); ++i)
+    if (cost(i) < cost(pivot_)) pivot_ = i;
+  for (unsigned b = 0; b < 256; ++b)
+    if (needle_[pivot_][b]) pivot_bytes_.push_back(static_cast<unsigned char>(b));
+}
+
+bool RequiredBytes::rules_out(std::string_view bytes) const {
+  return active() && !contains(bytes) && valid(bytes);
+}
+
+bool RequiredBytes::valid(std::string_view bytes) const {
+  if (validation_ == Validation::utf8) return valid_utf8(bytes);
+  if (invalid_.none()) return true;
+  for (unsigned char b : bytes)
+    if (invalid_[b]) return false;
+  return true;
+}
+
+bool RequiredBytes::contains(std::string_view bytes) const {
+  const std::size_t m = needle_.size();
+  if (bytes.size() < m) return false;
+  if (pivot_bytes_.empty()) return false;  // a character no byte stands for
+  const auto* const text = reinterpret_cast<const unsigned char*>(bytes.data());
+  // The pivot may stand from pivot_ up to the last place that leaves room for the rest.
+  const unsigned char* p = text + pivot_;
+  const unsigned char* const last = text + bytes.size() - (m - pivot_);
+  while (p <= last) {
+    if (pivot_bytes_.size() == 1) {
+      p = static_cast<const unsigned char*>(std::memchr(p, pivot_bytes_[0], static_cast<std::size_t>(last - p) + 1));
+      if (p == nullptr) return false;
+    } else if (pivot_bytes_.size() == 2) {
+      p = find_either(p, last + 1, pivot_bytes_[0], pivot_bytes_[1]);
+      if (p > last) return false;
+    } else if (!needle_[pivot_][*p]) {
+      ++p;
+      continue;
+    }
+    const unsigned char* const start = p - pivot_;
+    std::size_t i = 0;
+    while (i < m && needle_[i][start[i]]) ++i;
+    if (i == m) return true;
+    ++p;
+  }
+  return false;
+}
+
+}  // namespace corvasta

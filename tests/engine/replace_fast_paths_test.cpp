@@ -1,0 +1,278 @@
+// Replace All takes shortcuts (files ruled out from their raw bytes, texts read through
+// windows). Each must give exactly what the plain way gives: the same report, the same
+// bytes in every file, the same backups. Random texts and expressions, in many encodings,
+// run through both ways on identical folders.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/app_settings.h"
+#include "engine/replace_command.h"
+#include "files/codec.h"
+#include "support/recording_sinks.h"
+#include "support/temp_dir.h"
+
+namespace corvasta {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+// Characters a text is made of, per encoding: letters whose case families reach beyond
+// ASCII (the Kelvin sign folds to k, capital sharp s to ß, dotted capital I to i), Greek
+// sigma in its three forms, and plain letters, digits and separators.
+struct EncodingCase {
+  const wchar_t* encoding;
+  std::wstring alphabet;
+  std::string invalid;  // bytes the encoding rejects (empty when there are none)
+};
+
+const std::wstring ascii_letters = L"aAbBfFoOkKsSiI42_ \n.";
+const std::wstring unicode_extra = L"\u212A\u00DF\u1E9E\u03C3\u03C2\u03A3\u0130\u0131\u017F\u03B1\u0416\u00E9\u00C9";
+
+const std::vector<EncodingCase>& encodings() {
+  static const std::vector<EncodingCase> cases = {
+      {L"UTF-8", ascii_letters + unicode_extra, "\xff"},
+      {L"US-ASCII", ascii_letters, "\x80"},
+      {L"ISO-8859-1", ascii_letters + L"\u00DF\u00E9\u00C9\u00FF", ""},
+      {L"windows-1252", ascii_letters + L"\u00DF\u00E9\u00C9\u00FF\u0178", "\x81"},
+      {L"windows-1253", ascii_letters + L"\u03C3\u03C2\u03A3\u03B1\u0391", "\xaa"},
+      {L"KOI8-R", ascii_letters + L"\u0416\u0436\u0430", ""},
+      {L"UTF-16", ascii_letters + unicode_extra, std::string("\xd8\x00", 2)},  // a lone lead surrogate
+      {L"UTF-16LE", ascii_letters + unicode_extra, ""},
+      {L"GB18030", ascii_letters + unicode_extra, "\xff\xff"},
+      {L"Shift_JIS", ascii_letters + L"\u65E5\u672C\u3042", "\xa0\xa0"},
+      {L"ISO-2022-JP", ascii_letters + L"\u65E5\u672C\u3042", "\x1b(Z"},
+  };
+  return cases;
+}
+
+std::string encode(const std::wstring& text, const std::wstring& encoding) {
+  converter::codec codec;
+  EXPECT_TRUE(codec.open(encoding));
+  std::string bytes(text.size() * 8 + 16, '\0');
+  const wchar_t* source = text.data();
+  char* target = bytes.data();
+  codec.encode(source, text.data() + text.size(), target, bytes.data() + bytes.size(), true);
+  EXPECT_LE(codec.status(), 0) << test::narrow(text);
+  bytes.resize(static_cast<std::size_t>(target - bytes.data()));
+  return bytes;
+}
+
+class RandomCase {
+ public:
+  explicit RandomCase(std::uint32_t seed) : rng_(seed) {}
+
+  std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+  bool chance(int percent) { return below(100) < static_cast<std::size_t>(percent); }
+
+  // A word of letters and digits from the alphabet.
+  // A word of letters and digits from the alphabet; often only of letters whose case
+  // families reach beyond ASCII.
+  std::wstring word(const std::wstring& alphabet) {
+    std::wstring letters;
+    for (wchar_t c : alphabet)
+      if (c != L' ' && c != L'\n' && c != L'.') letters += c;
+    if (chance(50)) {
+      std::wstring tricky;
+      for (wchar_t c : letters)
+        if (std::wstring_view(L"kKsSiI\u212A\u00DF\u1E9E\u03C3\u03C2\u03A3\u0130\u017F").find(c) != std::wstring_view::npos)
+          tricky += c;
+      if (!tricky.empty()) letters = tricky;
+    }
+    std::wstring out;
+    for (std::size_t n = 1 + below(4); n > 0; --n) out += letters[below(letters.size())];
+    return out;
+  }
+
+  // A text holding the word now and then, some of its letters in another case form. Half
+  // of the texts fill the rest with characters unrelated to the word's letters, so that
+  // whether a text matches depends on those forms alone.
+  std::wstring text(const std::wstring& alphabet, const std::wstring& word, std::size_t length) {
+    std::wstring filler = alphabet;
+    if (chance(50)) {
+      filler.clear();
+      for (wchar_t c : alphabet)
+        if (!related(c, word)) filler += c;
+      if (filler.empty()) filler = L" ";
+    }
+    std::wstring out;
+    while (out.size() < length) {
+      if (chance(8)) {
+        for (wchar_t c : word) out += chance(40) ? other_form(c, alphabet) : c;
+      } else {
+        out += filler[below(filler.size())];
+      }
+    }
+    return out;
+  }
+
+ private:
+  static const std::vector<std::wstring>& families() {
+    static const std::vector<std::wstring> list = {
+        L"kK\u212A", L"sS\u017F", L"\u00DF\u1E9E", L"\u03C3\u03C2\u03A3", L"iI\u0130\u0131",
+        L"aA", L"bB", L"fF", L"oO", L"\u00E9\u00C9", L"\u00FF\u0178", L"\u03B1\u0391", L"\u0416\u0436"};
+    return list;
+  }
+  // Whether c is a letter of word or of the case family of one.
+  static bool related(wchar_t c, const std::wstring& word) {
+    if (word.find(c) != std::wstring::npos) return true;
+    for (const std::wstring& family : families())
+      if (family.find(c) != std::wstring::npos && family.find_first_of(word) != std::wstring::npos) return true;
+    return false;
+  }
+  wchar_t other_form(wchar_t c, const std::wstring& alphabet) {
+    for (const std::wstring& family : families()) {
+      if (family.find(c) == std::wstring::npos) continue;
+      const wchar_t other = family[below(family.size())];
+      return alphabet.find(other) != std::wstring::npos ? other : c;
+    }
+    return c;
+  }
+
+  std::mt19937 rng_;
+};
+
+// Replaced files are synced to the disk; in a folder held in memory that costs nothing,
+// which keeps hundreds of runs quick.
+fs::path memory_folder() {
+  std::error_code error;
+  return fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
+}
+
+class ReplaceFastPaths : public ::testing::Test {
+ protected:
+  void SetUp() override { settings().flags = default_option_flags; }
+  void TearDown() override { settings().flags = default_option_flags; }
+
+  // Runs spec over the named files of folder; returns the report with the folder's path
+  // replaced by "<dir>" and without the settings block, whose time varies.
+  std::vector<std::string> run(const fs::path& folder, const std::vector<std::string>& names, const SearchSpec& spec,
+                               bool fast) {
+    std::vector<std::wstring> paths;
+    for (const std::string& name : names) paths.push_back(test::widen((folder / name).string()));
+    log.clear();
+    ReplaceCommand command(paths, spec);
+    command.set_fast_paths(fast);
+    command.Execute(context);
+    std::vector<std::string> out;
+    bool in_block = false;
+    const std::string prefix = folder.string();
+    for (std::string line : log.coloured_lines()) {
+      if (line == "[0] {") in_block = true;
+      if (!in_block) {
+        for (std::size_t at; (at = line.find(prefix)) != std::string::npos;) line.replace(at, prefix.size(), "<dir>");
+        out.push_back(line);
+      }
+      if (line == "[0] }") in_block = false;
+    }
+    return out;
+  }
+
+  // Every file of folder with its bytes, temporary and backup files included.
+  static std::vector<std::pair<std::string, std::string>> contents(const fs::path& folder) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& entry : fs::directory_iterator(folder))
+      out.emplace_back(entry.path().filename().string(), read_file(entry.path()));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  test::RecordingLog log;
+  test::RecordingProgress progress;
+  test::TestContext context;
+};
+
+TEST_F(ReplaceFastPaths, RandomTextsAndExpressionsGiveThePlainResults) {
+  RandomCase random(20261213);
+  for (const EncodingCase& encoding : encodings()) {
+    for (int round = 0; round < 48; ++round) {
+      const std::wstring word = random.word(encoding.alphabet);
+      SearchSpec spec;
+      spec.encoding = encoding.encoding;
+      spec.include_filter = L"*";
+      const bool regex = random.chance(50);
+      const bool match_case = random.chance(40);
+      spec.whole_words = random.chance(25);
+      switch (regex ? random.below(4) : 0) {
+        case 0: spec.pattern = word; break;
+        case 1: spec.pattern = word + L"(\\w*)"; break;
+        case 2: spec.pattern = L"^" + word; break;
+        default: spec.pattern = word + L"$"; break;
+      }
+      spec.replacement = regex ? L"<$0>" : L"X";
+      spec.syntax_options = MakeSyntaxOptions(regex, match_case, default_option_flags);
+      spec.match_flags = MakeMatchFlags(false, random.chance(50));
+      spec.format_flags = MakeFormatFlags(!regex, default_option_flags);
+
+      TempDir fast_dir(memory_folder()), plain_dir(memory_folder());
+      std::vector<std::string> names;
+      for (int f = 0; f < 6; ++f) {
+        const std::string name = "f" + std::to_string(f) + ".txt";
+        std::string bytes = encode(random.text(encoding.alphabet, word, random.below(120)), encoding.encoding);
+        if (!encoding.invalid.empty() && random.chance(15)) bytes += encoding.invalid;
+        write_file(fast_dir / name, bytes);
+        write_file(plain_dir / name, bytes);
+        names.push_back(name);
+      }
+      const auto plain = run(plain_dir.path(), names, spec, false);
+      const auto fast = run(fast_dir.path(), names, spec, true);
+      const std::string label = test::narrow(spec.encoding) + " " + test::narrow(spec.pattern) +
+                                (match_case ? " case" : " nocase") + (spec.whole_words ? " words" : "");
+      ASSERT_EQ(fast, plain) << label;
+      ASSERT_EQ(contents(fast_dir.path()), contents(plain_dir.path())) << label;
+    }
+  }
+}
+
+// Case families that reach beyond ASCII, where a byte search for the ASCII letters alone
+// would wrongly rule a file out.
+TEST_F(ReplaceFastPaths, CaseFamiliesBeyondAscii) {
+  struct Row {
+    const wchar_t* encoding;
+    const wchar_t* pattern;
+    std::wstring text;
+  } rows[] = {
+      {L"UTF-8", L"kelvin", L"5 \u212Aelvin"},        // Kelvin sign
+      {L"UTF-8", L"\u212Aelvin", L"5 kelvin"},
+      {L"UTF-8", L"stra\u00DFe", L"STRA\u1E9EE"},    // capital sharp s
+      {L"UTF-8", L"is", L"\u0130s"},                  // dotted capital I
+      {L"UTF-8", L"\u03C3\u03BF\u03C6\u03CC\u03C2", L"\u03A3\u039F\u03A6\u038C\u03A3"},  // final sigma
+      {L"windows-1253", L"\u03C3\u03BF\u03C6\u03CC\u03C2", L"\u03A3\u039F\u03A6\u038C\u03A3"},
+      {L"windows-1253", L"\u03C2", L"\u03C3 \u03A3"},
+      {L"ISO-8859-1", L"\u00FF", L"\u00FF"},
+  };
+  for (const Row& row : rows) {
+    for (const bool match_case : {true, false}) {
+      for (const bool regex : {false, true}) {
+        SearchSpec spec;
+        spec.encoding = row.encoding;
+        spec.pattern = row.pattern;
+        spec.replacement = L"X";
+        spec.syntax_options = MakeSyntaxOptions(regex, match_case, default_option_flags);
+        spec.match_flags = MakeMatchFlags(false, false);
+        spec.format_flags = MakeFormatFlags(true, default_option_flags);
+        TempDir fast_dir(memory_folder()), plain_dir(memory_folder());
+        const std::string bytes = encode(row.text, row.encoding);
+        write_file(fast_dir / "f", bytes);
+        write_file(plain_dir / "f", bytes);
+        const std::string label = test::narrow(spec.encoding) + " " + test::narrow(spec.pattern) +
+                                  (match_case ? " case" : " nocase") + (regex ? " regex" : "");
+        EXPECT_EQ(run(fast_dir.path(), {"f"}, spec, true), run(plain_dir.path(), {"f"}, spec, false)) << label;
+        EXPECT_EQ(read_file(fast_dir / "f"), read_file(plain_dir / "f")) << label;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvasta
