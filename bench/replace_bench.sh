@@ -13,10 +13,12 @@ REPS=${REPS:-3}
 JOBS=${JOBS:-2}
 BENCH_LOCALE=${BENCH_LOCALE:-C.UTF-8}
 BIG_MIB=${BIG_MIB:-1024}
+PROSE_MB=${PROSE_MB:-52}
 CORVASTA=${CORVASTA_CLI:-$BUILD_DIR/src/cli/corvasta-cli}
 
 corpora=(a c)
 only_tools=""
+exprs=(lit re lit-i re-i)
 build=1
 clean=0
 
@@ -26,6 +28,8 @@ usage: bench/replace_bench.sh [OPTIONS]
   --big            also run corpus (b), one 1 GiB file (needs about 10 GiB free)
   --corpora LIST   comma-separated subset of a,b,c (default a,c; --big adds b)
   --tools LIST     comma-separated subset of corvasta,sed,perl,sd,rg+sed
+  --exprs LIST     comma-separated subset of lit,re,lit-i,re-i (default all: literal and
+                   regular expression, matching case and ignoring it)
   --no-build       use the binaries already in BUILD_DIR
   --clean          delete the generated corpora when done
 environment: REPS (default 3), BENCH_WORK (work folder, default bench/out),
@@ -39,6 +43,7 @@ while [ $# -gt 0 ]; do
     --big) corpora=(a b c) ;;
     --corpora) shift; IFS=, read -r -a corpora <<<"${1:?--corpora needs a list}" ;;
     --tools) shift; only_tools=",${1:?--tools needs a list},";;
+    --exprs) shift; IFS=, read -r -a exprs <<<"${1:?--exprs needs a list}" ;;
     --no-build) build=0 ;;
     --clean) clean=1 ;;
     -h|--help) usage; exit 0 ;;
@@ -64,6 +69,15 @@ if [ ! -x /usr/bin/time ]; then
     say "GNU time is missing: sudo apt-get install time"; exit 1
   fi
 fi
+# sd and ripgrep are compared against; they are installed for the benchmark only.
+for pkg in sd:sd rg:ripgrep; do
+  if ! command -v "${pkg%%:*}" >/dev/null && [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+    say "Installing ${pkg#*:} (Debian package, for comparison only)"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${pkg#*:}" >/dev/null 2>&1 \
+      || { apt-get update -q >/dev/null 2>&1 && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${pkg#*:}" >/dev/null 2>&1; } \
+      || say "could not install ${pkg#*:}; it is left out"
+  fi
+done
 normalized() { tr '[:upper:]' '[:lower:]' | sed 's/utf-8/utf8/'; }
 if [ "$BENCH_LOCALE" != C ] && [ "$BENCH_LOCALE" != POSIX ] \
     && ! locale -a 2>/dev/null | normalized | grep -qxF "$(normalized <<<"$BENCH_LOCALE")"; then
@@ -124,7 +138,7 @@ corpus_args() {
   case $1 in
     a) echo tree "$CORPORA_DIR/a" ;;
     b) echo big "$CORPORA_DIR/b/big.txt" --mib "$BIG_MIB" ;;
-    c) echo unicode "$CORPORA_DIR/c" ;;
+    c) echo unicode "$CORPORA_DIR/c" --mb "$PROSE_MB" ;;
   esac
 }
 corpus_name() {
@@ -159,24 +173,36 @@ generate() {
 
 # The two expressions, as each tool writes them. `lit`: fooBar42 -> bazQux7;
 # `re`: foo(\w+)42 -> ${1}X.
-expr_label() { [ "$1" = lit ] && echo 'fooBar42' || echo 'foo(\w+)42'; }
+# `-i` variants ignore case: Corvasta's default, sed's I flag.
+expr_label() {
+  case $1 in
+    lit) echo 'fooBar42' ;;
+    re) echo 'foo(\w+)42' ;;
+    lit-i) echo 'fooBar42 /i' ;;
+    re-i) echo 'foo(\w+)42 /i' ;;
+  esac
+}
 
 # Sets CMD, a bash script that receives the folder as $1 and CMD_ARGS as $2..., for one
 # tool, expression and corpus. The single quotes are meant: bash -c and the tools expand.
 # shellcheck disable=SC2016
 command_for() {
-  local tool=$1 expr=$2 corpus=$3
-  local sed_script=(-E 's/foo(\w+)42/\1X/g')
-  if [ "$expr" = lit ]; then sed_script=('s/fooBar42/bazQux7/g'); fi
+  local tool=$1 expr=${2%-i} corpus=$3 icase=""
+  [ "$2" != "$expr" ] && icase=1
+  local flag=g
+  [ -n "$icase" ] && flag=gI
+  local sed_script=(-E "s/foo(\\w+)42/\\1X/$flag")
+  if [ "$expr" = lit ]; then sed_script=("s/fooBar42/bazQux7/$flag"); fi
   case $tool in
     cat)
       CMD='find "$1" -type f -print0 | xargs -0 -r cat >/dev/null'
       CMD_ARGS=() ;;
     corvasta)
-      # -c: match case, as sed and perl do.
-      CMD='exec "$2" -R -c --quiet-unchanged "${@:3}" "$1"'
+      # -c: match case, as sed and perl do without their I and i flags.
+      CMD='exec "$2" -R --quiet-unchanged "${@:3}" "$1"'
       if [ "$expr" = lit ]; then CMD_ARGS=("$CORVASTA" -s fooBar42 -r bazQux7)
-      else CMD_ARGS=("$CORVASTA" -x -s 'foo(\w+)42' -r '${1}X'); fi ;;
+      else CMD_ARGS=("$CORVASTA" -x -s 'foo(\w+)42' -r '${1}X'); fi
+      [ -z "$icase" ] && CMD_ARGS+=(-c) ;;
     sed)
       CMD='find "$1" -type f -print0 | xargs -0 -r sed -i "${@:2}"'
       CMD_ARGS=("${sed_script[@]}") ;;
@@ -184,18 +210,23 @@ command_for() {
       # Perl reads bytes unless told to decode; on the UTF-8 corpus -CSD makes \w match
       # Greek and Cyrillic letters as the other tools do.
       CMD='find "$1" -type f -print0 | xargs -0 -r perl "${@:2}"'
-      CMD_ARGS=(-pi -e 's/fooBar42/bazQux7/g')
-      if [ "$expr" = re ]; then CMD_ARGS=(-pi -e 's/foo(\w+)42/${1}X/g'); fi
+      local pflag=g
+      [ -n "$icase" ] && pflag=gi
+      CMD_ARGS=(-pi -e "s/fooBar42/bazQux7/$pflag")
+      if [ "$expr" = re ]; then CMD_ARGS=(-pi -e "s/foo(\\w+)42/\${1}X/$pflag"); fi
       if [ "$corpus" = c ]; then CMD_ARGS=(-CSD "${CMD_ARGS[@]}"); fi ;;
     sd)
       CMD='find "$1" -type f -print0 | xargs -0 -r sd "${@:2}"'
       CMD_ARGS=("$SD_FIXED" fooBar42 bazQux7)
-      if [ "$expr" = re ]; then CMD_ARGS=('foo(\w+)42' '${1}X'); fi ;;
+      if [ "$expr" = re ]; then CMD_ARGS=('foo(\w+)42' '${1}X'); fi
+      [ -n "$icase" ] && CMD_ARGS=(-f i "${CMD_ARGS[@]}") ;;
     rg+sed)
       # -uu: also hidden and git-ignored files, as find does.
-      CMD='rg -uu --null -l "$2" -e "$3" "$1" | xargs -0 -r sed -i "${@:4}"'
-      CMD_ARGS=(--fixed-strings fooBar42 "${sed_script[@]}")
-      if [ "$expr" = re ]; then CMD_ARGS=(--no-fixed-strings 'foo\w+42' "${sed_script[@]}"); fi ;;
+      CMD='rg -uu --null -l "$2" "$3" -e "$4" "$1" | xargs -0 -r sed -i "${@:5}"'
+      local rg_case=--case-sensitive
+      [ -n "$icase" ] && rg_case=--ignore-case
+      CMD_ARGS=("$rg_case" --fixed-strings fooBar42 "${sed_script[@]}")
+      if [ "$expr" = re ]; then CMD_ARGS=("$rg_case" --no-fixed-strings 'foo\w+42' "${sed_script[@]}"); fi ;;
   esac
 }
 
@@ -241,12 +272,14 @@ for c in "${corpora[@]}"; do
   (cd "$pristine" && find . -type f -print0 | sort -z) >"$META/$c.all"
   (cd "$pristine" && { xargs -0 -a "$META/$c.all" grep -lZF 'fooBar42' || true; }) >"$META/$c-lit.matched"
   (cd "$pristine" && { xargs -0 -a "$META/$c.all" grep -lZE 'foo\w+42' || true; }) >"$META/$c-re.matched"
+  (cd "$pristine" && { xargs -0 -a "$META/$c.all" grep -ilZF 'fooBar42' || true; }) >"$META/$c-lit-i.matched"
+  (cd "$pristine" && { xargs -0 -a "$META/$c.all" grep -ilZE 'foo\w+42' || true; }) >"$META/$c-re-i.matched"
   files=$(tr -dc '\0' <"$META/$c.all" | wc -c)
   size_mb=$(du -sm "$pristine" | cut -f1)
   say "corpus $c: $files files, $size_mb MB"
   summary+=("$(corpus_name "$c"): $files files, $size_mb MB on disk, $(tr -dc '\0' <"$META/$c-lit.matched" | wc -c) with matches")
 
-  for e in lit re; do
+  for e in "${exprs[@]}"; do
     # Files without a match: every file minus the matched ones.
     comm -z -23 "$META/$c.all" <(sort -z "$META/$c-$e.matched") >"$META/$c-$e.unmatched"
     nmatched=$(tr -dc '\0' <"$META/$c-$e.matched" | wc -c)
@@ -363,6 +396,27 @@ report() {
   for line in "${results[@]}"; do
     IFS='|' read -r c ex tool med rat rss unt agr <<<"$line"
     printf '%-6s %-11s %-17s %11s %7s %8s %10s %7s\n' "$c" "$ex" "$tool" "$med" "$rat" "$rss" "$unt" "$agr"
+  done
+  # The same figures side by side: one row per corpus and expression, the tools across.
+  echo
+  echo "side by side (median s; peak memory of the largest process in MB)"
+  printf '%-6s %-15s %9s %9s %9s %9s %9s %10s %9s\n' corpus expression corvasta 'sed -i' sd 'rg|sed' \
+    'corv/sed' 'corv peak' 'sed peak'
+  declare -A cell=() peak=()
+  local order=()
+  for line in "${results[@]}"; do
+    IFS='|' read -r c ex tool med rat rss unt agr <<<"$line"
+    key="$c|$ex"
+    [[ " ${order[*]} " == *" $key "* ]] || order+=("$key")
+    cell[$key|$tool]=$med
+    peak[$key|$tool]=$rss
+    [ "$tool" = corvasta ] && cell[$key|ratio]=$rat
+  done
+  for key in "${order[@]}"; do
+    IFS='|' read -r c ex <<<"$key"
+    printf '%-6s %-15s %9s %9s %9s %9s %9s %10s %9s\n' "$c" "$ex" "${cell[$key|corvasta]:--}" \
+      "${cell[$key|sed]:--}" "${cell[$key|sd]:--}" "${cell[$key|rg+sed]:--}" "${cell[$key|ratio]:--}" \
+      "${peak[$key|corvasta]:--}" "${peak[$key|sed]:--}"
   done
   if [ ${#notes[@]} -gt 0 ]; then
     echo

@@ -209,6 +209,7 @@ FileResult replace_in_file(FileEntry& entry, const SearchSpec& spec, const Searc
 
   const std::uint64_t count = write_replaced(loader, spec, expression, run.prefilter != nullptr, writer);
   loader.m_mapDst.close();
+  loader.close_source();
 
   if (count == 0) {
     writer.Abandon();     // nothing was written
@@ -261,6 +262,7 @@ bool ReplaceCommand::Execute(CommandContext& context) {
   {
     RunState run(context, static_cast<std::int32_t>(files_.size()));
     text_loader loader;
+    loader.decode_on_demand = fast_paths_;
     try {
       converter::open_or_throw(loader.converter, spec_.encoding);
     } catch (const converter::conversion_error& error) {

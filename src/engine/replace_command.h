@@ -46,7 +46,7 @@ class ReplaceCommand : public Command {
   const SearchSpec& spec() const { return spec_; }
   std::time_t last_run() const { return last_run_; }
   std::uint32_t files_changed() const { return files_changed_; }
-  // Off: every file is decoded and searched in full, the way the shortcuts that skip work
+  // Off: every file is decoded into a section and searched in full, the way the shortcuts
   // must agree with (for checking them).
   void set_fast_paths(bool on) { fast_paths_ = on; }
 

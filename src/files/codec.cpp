@@ -4,6 +4,7 @@
 
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <unicode/ucnv_err.h>
@@ -62,6 +63,54 @@ bool codec::open(const std::wstring& name) {
 }
 
 void codec::Pivot::clear() { source = target = buffer; }
+
+decode_state::~decode_state() {
+  if (converter_ != nullptr) ucnv_close(converter_);
+}
+
+decode_state::decode_state(decode_state&& other) noexcept
+    : converter_(other.converter_), pending_(std::move(other.pending_)) {
+  other.converter_ = nullptr;
+}
+
+decode_state& decode_state::operator=(decode_state&& other) noexcept {
+  if (this != &other) {
+    if (converter_ != nullptr) ucnv_close(converter_);
+    converter_ = other.converter_;
+    pending_ = std::move(other.pending_);
+    other.converter_ = nullptr;
+  }
+  return *this;
+}
+
+bool codec::save_decode_state(decode_state& state) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* copy = ucnv_clone(named_, &status);
+  if (U_FAILURE(status)) {
+    status_ = status;
+    return false;
+  }
+  state = decode_state{};
+  state.converter_ = copy;
+  state.pending_.assign(decode_pivot_.source, decode_pivot_.target);
+  return true;
+}
+
+bool codec::restore_decode_state(const decode_state& state) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* copy = ucnv_clone(state.converter_, &status);
+  if (U_FAILURE(status)) {
+    status_ = status;
+    return false;
+  }
+  if (named_ != nullptr) ucnv_close(named_);
+  named_ = copy;
+  decode_pivot_.clear();
+  std::copy(state.pending_.begin(), state.pending_.end(), decode_pivot_.buffer);
+  decode_pivot_.target = decode_pivot_.buffer + state.pending_.size();
+  status_ = status;
+  return true;
+}
 
 void codec::reset() {
   if (named_ != nullptr) ucnv_reset(named_);

@@ -10,8 +10,27 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvasta::converter {
+
+// The decoding state of a codec at one point of a text: the converter's own state (a shift
+// state, a partial sequence) and the units converted but not yet delivered. Decoding
+// started again from it, with the bytes that follow that point, gives the same text.
+class decode_state {
+ public:
+  decode_state() = default;
+  ~decode_state();
+  decode_state(decode_state&& other) noexcept;
+  decode_state& operator=(decode_state&& other) noexcept;
+  decode_state(const decode_state&) = delete;
+  decode_state& operator=(const decode_state&) = delete;
+
+ private:
+  friend class codec;
+  UConverter* converter_ = nullptr;
+  std::vector<UChar> pending_;
+};
 
 // ICU statuses the program acts on.
 inline constexpr std::int32_t status_ok = U_ZERO_ERROR;
@@ -48,6 +67,10 @@ class codec {
   void decode(const char*& source, const char* source_end, wchar_t*& target, wchar_t* target_end, bool flush);
   // Encodes wide characters into bytes, the same way.
   void encode(const wchar_t*& source, const wchar_t* source_end, char*& target, char* target_end, bool flush);
+  // The decoding state now, and decoding from a saved one again. False (with the status
+  // set) when the converter cannot be copied.
+  bool save_decode_state(decode_state& state);
+  bool restore_decode_state(const decode_state& state);
   // Decodes a whole buffer in one go; the status tells whether it succeeded.
   std::wstring decode_all(std::string_view bytes);
 

@@ -17,6 +17,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -43,6 +44,11 @@ class basic_mapfile {
   // Makes a read-write section of capacity bytes and maps its first view. True on
   // success, including capacity 0 (status end); failures throw mapfile_error.
   bool create(std::uint64_t capacity_bytes);
+  // A read-only sequence of size elements whose views are produced on demand (decoded text
+  // that is never stored whole): produce(view start, element count) gives the elements of
+  // that view, or null when it cannot (the view then fails like an unreadable one).
+  using view_producer = std::function<const T*(std::int64_t start, std::int64_t count)>;
+  void open_generated(std::int64_t size, view_producer produce);
   // Unmaps, closes and returns to the closed state (status good). Never throws.
   void close();
   // Makes the view holding position current; false when it cannot (status is then end or
@@ -93,6 +99,7 @@ class basic_mapfile {
   // The in-memory section, or the view of a read-only file (kept for reuse).
   std::unique_ptr<T[]> memory_;
   mapfile_platform::opened_file opened_;
+  view_producer produce_;
   std::int64_t memory_capacity_ = 0;
   bool in_memory_ = false;
 };
@@ -158,6 +165,14 @@ bool basic_mapfile<T>::open(const std::wstring& path) {
 }
 
 template <typename T>
+void basic_mapfile<T>::open_generated(std::int64_t size, view_producer produce) {
+  close();
+  size_ = size;
+  produce_ = std::move(produce);
+  status_ = size_ == 0 ? end : good;
+}
+
+template <typename T>
 bool basic_mapfile<T>::create(std::uint64_t capacity_bytes) {
   close();
   size_ = static_cast<std::int64_t>(capacity_bytes / sizeof(T));
@@ -204,6 +219,7 @@ void basic_mapfile<T>::close() {
   status_ = good;
   writable_ = false;
   in_memory_ = false;
+  produce_ = nullptr;
 }
 
 template <typename T>
@@ -229,6 +245,19 @@ bool basic_mapfile<T>::map_view(std::int64_t position) {
     view_base_ = memory_.get();
     view_begin_ = 0;
     view_end_ = size_;
+    return true;
+  }
+  if (produce_) {
+    const std::int64_t count = static_cast<std::int64_t>(length / sizeof(T));
+    const T* base = produce_(start, count);
+    if (base == nullptr) {
+      view_base_ = nullptr;
+      view_begin_ = view_end_ = 0;
+      return fail(EIO);
+    }
+    view_base_ = const_cast<T*>(base);  // read-only: nothing writes through it
+    view_begin_ = start;
+    view_end_ = start + count;
     return true;
   }
   if (!writable_) {
@@ -277,8 +306,9 @@ void basic_mapfile<T>::write(std::int64_t position, const T* data, std::size_t c
 template <typename T>
 T basic_mapfile<T>::element_slow(std::int64_t p) {
   if (p == size_) {
-    // The end position is compared, never read; reading it only records the end.
-    status_ = end;
+    // The end position is compared, never read; reading it only records the end (of a
+    // stored file: views produced on demand stay readable).
+    if (!produce_) status_ = end;
     return T();
   }
   if (!map_view(p)) throw std::out_of_range("Invalid iterator position in basic_mapfile");

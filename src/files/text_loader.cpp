@@ -29,14 +29,122 @@ std::string_view text_loader::source_bytes() const {
 }
 
 void text_loader::decode() {
+  decoded_length = 0;
+  converter.reset();
+  converter.set_status(converter::status_ok);
+  checkpoints_.clear();
+  for (cached_view& view : views_) view.start = -1;
+  if (decode_on_demand && !source_read_whole()) {
+    try {
+      decode_checkpoints();  // the source stays open: views are decoded from it
+    } catch (...) {
+      source_.close();
+      checkpoints_.clear();
+      throw;
+    }
+    return;
+  }
   struct Closer {
     byte_mapfile& file;
     ~Closer() { file.close(); }
   } closer{source_};
+  decode_into_section();
+}
+
+void text_loader::close_source() {
+  source_.close();
+  checkpoints_.clear();
+}
+
+void text_loader::decode_checkpoints() {
+  const std::int64_t per_view = static_cast<std::int64_t>(granularity / sizeof(wchar_t));
+  window_.resize(static_cast<std::size_t>(per_view));
+  std::int64_t s = 0;
+  while (true) {
+    checkpoint& point = checkpoints_.emplace_back();
+    point.source_position = s;
+    if (!converter.save_decode_state(point.state)) throw converter::conversion_error(converter.status());
+    wchar_t* target = window_.data();
+    wchar_t* const target_end = target + per_view;
+    decode_from(s, target, target_end, false);
+    decoded_length += target - window_.data();
+    if (target != target_end) break;  // the source has ended
+  }
+  // A view starting at the end would hold nothing.
+  if (checkpoints_.size() > 1 && decoded_length % per_view == 0) checkpoints_.pop_back();
+  source_size = static_cast<std::uint64_t>(source_.size());
+  m_mapDst.close();
+  m_mapDst.granularity = granularity;
+  m_mapDst.open_generated(decoded_length,
+                          [this](std::int64_t start, std::int64_t count) { return produce_view(start, count); });
+}
+
+bool text_loader::decode_from(std::int64_t& s, wchar_t*& target, wchar_t* target_end, bool store) {
   byte_mapfile& source = source_;
-  decoded_length = 0;
-  converter.reset();
-  converter.set_status(converter::status_ok);
+  const std::int64_t source_length = source.size();
+  while (target < target_end) {
+    if (s >= source_length) {
+      // Everything is taken; a last call with flush delivers what the converter holds.
+      static const char nothing = 0;
+      const char* none = &nothing;
+      converter.decode(none, none, target, target_end, true);
+      if (converter.status() == converter::status_buffer_overflow) {
+        converter.set_status(converter::status_ok);
+        continue;
+      }
+      if (converter.status() > 0) {
+        if (store) return false;
+        throw converter::conversion_error(converter.status());
+      }
+      return true;
+    }
+    if (s < source.view_begin() || s >= source.view_end() || source.view_data() == nullptr) {
+      if (!source.map_view(s)) {
+        if (store) return false;
+        throw mapfile_error(static_cast<int>(source.error_code()));
+      }
+    }
+    const char* view = reinterpret_cast<const char*>(source.view_data());
+    const char* input = view + (s - source.view_begin());
+    const char* const input_end = view + (source.view_end() - source.view_begin());
+    const bool flush = source.view_end() == source_length;
+    converter.decode(input, input_end, target, target_end, flush);
+    s = source.view_begin() + (input - view);
+    if (converter.status() == converter::status_buffer_overflow) {
+      converter.set_status(converter::status_ok);
+      return true;  // the target is full
+    }
+    if (converter.status() > 0) {
+      if (store) return false;
+      throw converter::conversion_error(converter.status());
+    }
+    if (flush && s == source_length) return true;  // flushed: nothing more will come
+  }
+  return true;
+}
+
+const wchar_t* text_loader::produce_view(std::int64_t start, std::int64_t count) {
+  for (cached_view& view : views_)
+    if (view.start == start) return view.text.data();
+  const std::int64_t per_view = static_cast<std::int64_t>(granularity / sizeof(wchar_t));
+  const std::size_t index = static_cast<std::size_t>(start / per_view);
+  if (start % per_view != 0 || index >= checkpoints_.size()) return nullptr;
+  last_view_ = 1 - last_view_;  // the other view stays: a reader stepping back finds it
+  cached_view& view = views_[last_view_];
+  view.start = -1;
+  view.text.resize(static_cast<std::size_t>(per_view));
+  const checkpoint& point = checkpoints_[index];
+  if (!converter.restore_decode_state(point.state)) return nullptr;
+  std::int64_t s = point.source_position;
+  wchar_t* target = view.text.data();
+  wchar_t* const target_end = target + count;
+  if (!decode_from(s, target, target_end, true) || target != target_end) return nullptr;
+  view.start = start;
+  return view.text.data();
+}
+
+void text_loader::decode_into_section() {
+  byte_mapfile& source = source_;
   const std::int64_t source_length = source.size();
 
   // At most one wide character per minimum-size sequence of the encoding.

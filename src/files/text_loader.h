@@ -1,6 +1,9 @@
 #pragma once
-// Decodes one file at a time into wide text held in a read-write section, view by view,
-// so memory in use does not grow with the file. The converter is opened once per command
+// Decodes one file at a time into wide text, view by view, so memory in use does not grow
+// with the file. A file that one read holds is decoded into a section held in memory; a
+// larger one is decoded once to learn its length and the decoding state at the start of
+// every view, and each view is then decoded again from its saved state when it is read, so
+// its decoded text is never stored whole (two views are kept, for readers that step back). The converter is opened once per command
 // by the owner and reused (reset) for every file. One thread; one command at a time.
 
 #include <cstdint>
@@ -29,8 +32,8 @@ class text_loader {
   const mapfile_platform::opened_file& source_opened() const { return source_.opened(); }
   // Decodes the file that open_source opened (throws like load) and closes it.
   void decode();
-  // Closes the file that open_source opened, without decoding it.
-  void close_source() { source_.close(); }
+  // Closes the file that open_source opened (the source of views decoded on demand too).
+  void close_source();
 
   // Reading the decoded text: positions 0 to decoded_length - 1 (the section is larger).
   mapfile_iterator<wchar_t> begin() { return {0, &m_mapDst}; }
@@ -42,8 +45,28 @@ class text_loader {
   std::int64_t decoded_length = 0;
   // Bytes per view of the source and of the section.
   std::uint32_t granularity = mapfile_platform::allocation_granularity;
+  // Off: a large file is decoded into a section too (the plain way, for comparing).
+  bool decode_on_demand = true;
 
  private:
+  struct checkpoint {
+    std::int64_t source_position;  // first byte not yet taken by the converter
+    converter::decode_state state;
+  };
+  struct cached_view {
+    std::int64_t start = -1;
+    std::vector<wchar_t> text;
+  };
+  void decode_into_section();
+  void decode_checkpoints();
+  const wchar_t* produce_view(std::int64_t start, std::int64_t count);
+  // Decodes from the source position into [target, target_end), a source view at a time,
+  // until the target is full or the source ends. False on a failure.
+  bool decode_from(std::int64_t& s, wchar_t*& target, wchar_t* target_end, bool store);
+
+  std::vector<checkpoint> checkpoints_;
+  cached_view views_[2];
+  int last_view_ = 0;
   std::vector<wchar_t> window_;  // decoded text on its way into the section
   byte_mapfile source_;          // kept, so that its buffer serves every file
 };

@@ -16,6 +16,7 @@
 #include "config/app_settings.h"
 #include "engine/replace_command.h"
 #include "files/codec.h"
+#include "files/mapfile_platform.h"
 #include "support/recording_sinks.h"
 #include "support/temp_dir.h"
 
@@ -270,6 +271,41 @@ TEST_F(ReplaceFastPaths, CaseFamiliesBeyondAscii) {
         EXPECT_EQ(run(fast_dir.path(), {"f"}, spec, true), run(plain_dir.path(), {"f"}, spec, false)) << label;
         EXPECT_EQ(read_file(fast_dir / "f"), read_file(plain_dir / "f")) << label;
       }
+    }
+  }
+}
+
+// Files larger than one read are decoded view by view when they are searched. Matches
+// placed across every view boundary, in encodings with multi-byte and shifted sequences,
+// give the plain results.
+TEST_F(ReplaceFastPaths, LargeFilesWithMatchesAcrossViews) {
+  constexpr std::size_t view_characters = mapfile_platform::allocation_granularity / sizeof(wchar_t);
+  const wchar_t* encodings_used[] = {L"UTF-8", L"UTF-16", L"ISO-2022-JP", L"Shift_JIS", L"GB18030"};
+  const wchar_t* patterns[] = {L"foo\u65e5bar", L"foo\\w+bar", L"o\u65e5b|^r"};
+  for (const wchar_t* encoding : encodings_used) {
+    // Just over one read: text of mostly ASCII, with a match ending 1 to 6 characters
+    // after each view boundary.
+    std::wstring text;
+    const std::wstring line = L"some words \u65e5\u672c go here\n";
+    while (text.size() < 4 * view_characters + 1000) text += line;
+    for (std::size_t boundary = view_characters, k = 0; boundary < text.size(); boundary += view_characters, ++k)
+      text.replace(boundary - 3 - k % 4, 10, L"foo\u65e5barXYZ");  // as long as what it replaces
+    const std::string bytes = encode(text, encoding);
+    ASSERT_GT(bytes.size(), mapfile_platform::allocation_granularity);
+    for (const wchar_t* pattern : patterns) {
+      SearchSpec spec;
+      spec.encoding = encoding;
+      spec.pattern = pattern;
+      spec.replacement = L"[$0]";
+      spec.syntax_options = MakeSyntaxOptions(true, false, default_option_flags);
+      spec.match_flags = MakeMatchFlags(false, false);
+      spec.format_flags = MakeFormatFlags(false, default_option_flags);
+      TempDir fast_dir(memory_folder()), plain_dir(memory_folder());
+      write_file(fast_dir / "big", bytes);
+      write_file(plain_dir / "big", bytes);
+      const std::string label = test::narrow(encoding) + " " + test::narrow(pattern);
+      EXPECT_EQ(run(fast_dir.path(), {"big"}, spec, true), run(plain_dir.path(), {"big"}, spec, false)) << label;
+      EXPECT_TRUE(read_file(fast_dir / "big") == read_file(plain_dir / "big")) << label;
     }
   }
 }

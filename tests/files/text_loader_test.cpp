@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/regex.hpp>
+#include <random>
 #include <string>
 
 #include "files/encodings.h"
@@ -269,6 +271,81 @@ TEST(Codec, Utf8DecodingAgreesWithIcu) {
       ASSERT_EQ(ours, text);
     }
   }
+}
+
+// A large file's views are decoded again from saved states whenever they are read. Read
+// forwards, backwards and at random, and searched, they must give the text that decoding
+// the whole file into a section gives, in every kind of encoding, with views of sixteen
+// characters (of 64 source bytes), so that boundaries fall inside every kind of multi-byte
+// or shifted sequence.
+TEST(TextLoader, ViewsDecodedOnDemandGiveTheWholeText) {
+  struct Row {
+    const wchar_t* encoding;
+    std::wstring alphabet;
+  } rows[] = {
+      {L"UTF-8", L"ab \u00e9\u20ac\U0001F600\u65e5"},
+      {L"UTF-16", L"ab \u00e9\U0001F600\u65e5"},
+      {L"UTF-16LE", L"ab \u00e9\U0001F600"},
+      {L"UTF-7", L"ab+ \u00e9\u65e5"},
+      {L"ISO-2022-JP", L"ab \u65e5\u672c\u3042"},
+      {L"Shift_JIS", L"ab \u65e5\u672c\uff71"},
+      {L"GB18030", L"ab \u4e2d\u6587\u00e9\U0001F600"},
+      {L"HZ-GB-2312", L"ab \u4e2d\u6587"},
+      {L"EUC-JP", L"ab \u65e5\u672c"},
+      {L"windows-1252", L"ab \u00e9\u20ac"},
+  };
+  std::mt19937 random(7);
+  constexpr std::uint32_t tiny = 64;  // sixteen wide characters per view
+  for (const Row& row : rows) {
+    SCOPED_TRACE(test::narrow(row.encoding));
+    std::wstring text;
+    for (int i = 0; i < 3000; ++i) text += row.alphabet[random() % row.alphabet.size()];
+    converter::codec codec;
+    ASSERT_TRUE(codec.open(row.encoding));
+    std::string bytes(text.size() * 8, '\0');
+    const wchar_t* source = text.data();
+    char* target = bytes.data();
+    codec.encode(source, text.data() + text.size(), target, bytes.data() + bytes.size(), true);
+    ASSERT_LE(codec.status(), 0);
+    bytes.resize(static_cast<std::size_t>(target - bytes.data()));
+    TempDir dir;
+    test::write_file(dir / "f", bytes);
+
+    text_loader on_demand, whole;
+    for (text_loader* loader : {&on_demand, &whole}) converter::open_or_throw(loader->converter, row.encoding);
+    on_demand.granularity = tiny;
+    whole.granularity = page;  // a section's views are mapped: whole pages
+    whole.decode_on_demand = false;
+    on_demand.load(dir.wide("f"));
+    whole.load(dir.wide("f"));
+    const std::wstring expected = loaded_text(whole);
+    ASSERT_EQ(on_demand.decoded_length, whole.decoded_length);
+    EXPECT_TRUE(loaded_text(on_demand) == expected);
+    std::wstring backwards;
+    for (auto it = on_demand.end(); it != on_demand.begin();) backwards += *--it;
+    EXPECT_TRUE(std::wstring(backwards.rbegin(), backwards.rend()) == expected);
+    for (int i = 0; i < 500; ++i) {
+      const std::int64_t p = static_cast<std::int64_t>(random() % expected.size());
+      ASSERT_EQ(on_demand.begin()[p], expected[static_cast<std::size_t>(p)]) << p;
+    }
+    const boost::wregex pattern(L"b.?a|\\s\\S{2}\\s");
+    using Matches = boost::regex_iterator<mapfile_iterator<wchar_t>, wchar_t>;
+    std::vector<std::int64_t> found_on_demand, found_whole;
+    for (Matches it(on_demand.begin(), on_demand.end(), pattern), last; it != last; ++it)
+      found_on_demand.push_back(it->position());
+    for (Matches it(whole.begin(), whole.end(), pattern), last; it != last; ++it)
+      found_whole.push_back(it->position());
+    EXPECT_EQ(found_on_demand, found_whole);
+  }
+}
+
+// An error anywhere in a large file fails the load, as decoding it whole does.
+TEST(TextLoader, ErrorLateInALargeFileFailsTheLoad) {
+  std::string bytes(5000, 'a');
+  bytes += "\xff";
+  bytes += std::string(100, 'b');
+  EXPECT_THROW(load(bytes, L"UTF-8", 64), converter::conversion_error);
+  EXPECT_THROW(load(std::string(5000, 'a') + "\xe2\x82", L"UTF-8", 64), converter::conversion_error);
 }
 
 }  // namespace
