@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build run test test-asan bench fuzz clean
+.PHONY: all deps build run run-cli screenshot test test-asan bench fuzz clean
 
 all: build
 
@@ -19,10 +19,18 @@ build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Runs Replace All from the command line over a fresh copy of the sample folder.
+# Starts the desktop program.
 run: build
+	$(BUILD)/src/corvasta
+
+# Runs Replace All from the command line over a fresh copy of the sample folder.
+run-cli: build
 	rm -rf $(BUILD)/sample-run && cp -r samples $(BUILD)/sample-run
 	$(BUILD)/src/cli/corvasta-cli -R -x -s 'colou?r' -r 'hue' $(BUILD)/sample-run
+
+# PNGs of the main window under a virtual X server, written to docs/screenshots/.
+screenshot: build
+	scripts/screenshot $(BUILD)/src/corvasta
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -34,8 +34,42 @@ constexpr std::pair<unsigned, std::wstring_view> table[] = {
     {string_id::update_available, L"An update is available for download. Would you like more information?"},
     {string_id::latest_release_running, L"You are already running the latest release"},
     {string_id::update_check_failed, L"Unable to check for updates"},
+    // Command prompts: the string with a command's number holds its status-bar prompt and,
+    // after a line break, its toolbar tooltip.
+    {32784, L"Save the log or test file\nSave As"},
+    {32785, L"Delete the backup files containing undo information"},
+    {32786, L"Run the replace command\nReplace All"},
+    {32787, L"Test the regular expression\nTest Find"},
+    {32788, L"Test the effect of the replacement command\nTest Replace"},
+    {32789, L"Test the sub-expression registers\nTest Sub-expressions"},
+    {32790, L"Load a file into the Test pane\nLoad a Test File"},
+    {32791, L"Reload the file in the Test pane\nReload the Test File"},
+    {32793, L"Cancel the replace command\nCancel"},
+    {32794, L"Undo the last replace command\nUndo"},
+    {32795, L"Redo the last replace command\nRedo"},
+    {32796, L"Clear the contents of the log"},
+    {32797, L"Increase font size\nIncrease font size"},
+    {32798, L"Decrease font size\nDecrease font size"},
+    {32799, L"Set fixed pitch font\nMonospaced font"},
+    {32800, L"Switch to the next window pane"},
+    {32801, L"Switch to the previous window pane"},
+    {32803, L"Refresh the list of folders"},
+    {32808, L"Activate the Folder Selector"},
+    {32809, L"Activate the Replace tab"},
+    {32810, L"Activate the Options tab"},
+    {32811, L"Activate the Log tab"},
+    {32812, L"Activate the Test tab"},
+    {32813, L"Show or hide the standard toolbar\nToggle standard toolBar"},
+    {32814, L"Show or hide the font toolbar\nToggle font toolBar"},
+    {32815, L"Insert HTML text from clipboard"},
+    {32818, L"Access the Corvasta forum"},
+    {32819, L"Display the tip of the day"},
     {string_id::application_name, L"Corvasta"},
+<<<<<<< HEAD
     {string_id::help_launch_failed, L"Failed to launch help."},
+=======
+    {57665, L"Quit the application; prompts to save documents\nExit"},
+>>>>>>> c770f56 (Desktop program: the main window with its one command table, menus, toolbars, panes, status bar and start-up)
 };
 
 static_assert(std::ranges::is_sorted(table, {}, &std::pair<unsigned, std::wstring_view>::first));

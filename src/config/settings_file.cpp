@@ -221,6 +221,7 @@ bool is_incompatible_version(std::wstring_view stored, std::wstring_view running
 
 bool load_settings(AppSettings& record, std::wstring_view file_name, ScreenResolution screen,
                    const VersionInfo& version) {
+  record.loaded = false;  // set again only once this file has been read
   record.main_placement = default_placement(screen);
   record.registers_rect = {};
   const bool read = guarded(record, [&] {

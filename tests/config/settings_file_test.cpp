@@ -385,6 +385,18 @@ TEST_F(SettingsFileTest, BrokenFileIsReportedAndNeverOverwritten) {
   }
 }
 
+// A record that was read once and then meets a file it cannot read must not replace that
+// file at exit.
+TEST_F(SettingsFileTest, FailedLoadAfterAGoodOneWritesNothing) {
+  ASSERT_TRUE(load(settings_file("")));
+  ASSERT_TRUE(record.loaded);
+  const std::string broken = "garbage = true\n";
+  EXPECT_FALSE(load(broken));
+  EXPECT_FALSE(record.loaded);
+  EXPECT_FALSE(save_settings(record, path));
+  EXPECT_EQ(read_file(file), broken);
+}
+
 TEST_F(SettingsFileTest, FieldsReadBeforeAFailureKeepTheirValues) {
   const std::string bytes =
       settings_file("<Options>" + value("flags", "bitset", "0000000000000000000000000010") +

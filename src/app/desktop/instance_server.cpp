@@ -90,8 +90,9 @@ bool hand_over_to_running_instance(std::wstring_view text, const QString& server
 
 void bring_to_front(QWidget* window) {
   if (window == nullptr) return;
+  // Restoring keeps a maximized window maximized.
   if (window->isMinimized())
-    window->showNormal();
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
   else
     window->show();
   window->raise();

@@ -1,11 +1,12 @@
 // The desktop program's entry point.
 #include "app/command_line.h"
 #include "app/crash_handler.h"
+#include "app/desktop/application.h"
 #include "app/desktop/crash_reporter.h"
 #include "app/desktop/instance_server.h"
+#include "app/program_locale.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 namespace {
 // Before main, so that a crash during start-up is reported too.
@@ -17,17 +18,22 @@ int main(int argc, char** argv) {
   if (const std::optional<int> exit_code = corvasta::desktop::run_crash_reporter_if_asked(argc, argv))
     return *exit_code;
 
-  QApplication application(argc, argv);
+  QApplication qt_application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Corvasta"));
+  QApplication::setOrganizationName(QStringLiteral("Orlend"));
+  QApplication::setDesktopFileName(QStringLiteral("corvasta"));
   const std::wstring arguments = corvasta::argument_text(argc, argv);
   const corvasta::CommandLine command_line = corvasta::parse_command_line(arguments);
   if (command_line.single_instance && corvasta::desktop::hand_over_to_running_instance(arguments)) return 0;
 
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("Corvasta"));
-  window.show();
-  // Until the main frame applies command lines itself, a handed-over one only brings the
-  // window to the front.
-  corvasta::desktop::InstanceServer instance_server(
-      [&window](const corvasta::CommandLine&) { corvasta::desktop::bring_to_front(&window); });
-  return QApplication::exec();
+  corvasta::set_program_locale();
+  corvasta::Application application(command_line);
+  if (!application.start()) return 0;
+  corvasta::desktop::InstanceServer instance_server([&application](const corvasta::CommandLine& handed_over) {
+    corvasta::desktop::bring_to_front(application.frame());
+    application.apply_command_line(handed_over);
+  });
+  const int status = QApplication::exec();
+  application.finish();
+  return status;
 }

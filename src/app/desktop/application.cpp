@@ -1,0 +1,115 @@
+#include "app/desktop/application.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include "app/desktop/update_checker.h"
+#include "app/recent_folder_list.h"
+#include "config/app_settings.h"
+#include "config/settings_file.h"
+#include "files/encodings.h"
+#include "ui/about_dialog.h"
+#include "ui/command_ids.h"
+#include "ui/main_frame.h"
+#include "ui/question.h"
+#include "ui/service_hooks.h"
+#include "ui/tip_dialog.h"
+
+namespace corvasta {
+namespace {
+
+using ui::service_hooks;
+
+constexpr std::uint32_t welcome_shown_bit = 1u << 0;
+
+ScreenResolution screen_resolution() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return {};
+  return {screen->logicalDotsPerInchX(), screen->logicalDotsPerInchY()};
+}
+
+// The user's Documents folder, or the home folder where there is none.
+std::wstring documents_folder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return (!documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath()).toStdWString();
+}
+
+// Runs a hook when it is installed.
+template <typename Hook, typename... Args>
+void call(const Hook& hook, Args&&... args) {
+  if (hook) hook(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+Application::Application(CommandLine command_line) : command_line_(std::move(command_line)) {
+  // The real dialogs, unless a test has put its own in their place.
+  ui::ServiceHooks& hooks = service_hooks();
+  if (!hooks.show_about) hooks.show_about = [] { ui::show_about_box(ui::main_frame()); };
+  if (!hooks.show_tip) hooks.show_tip = [](bool) { ui::show_tip_of_the_day(ui::main_frame()); };
+  if (!hooks.check_for_updates) hooks.check_for_updates = [] { desktop::check_for_updates(ui::main_frame()); };
+}
+
+Application::~Application() = default;
+
+bool Application::start() {
+  config_file_ = command_line_.config_file.empty() ? std::wstring(default_config_file_name) : command_line_.config_file;
+  AppSettings& record = settings();
+  if (!load_settings(record, config_file_, screen_resolution())) {
+    const auto answer = ui::ask(nullptr, {QString::fromStdString(record.error_text), {},
+                                          QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Warning});
+    if (answer != QMessageBox::Ok) return false;
+  }
+  recent_folder_list().load(record.recent_folders);
+
+  frame_ = std::make_unique<ui::MainFrame>();
+  add_application_commands();
+  frame_->show_at_placement();
+  select_start_folder();
+  if (!(record.once_only & welcome_shown_bit)) ui::open_help(QStringLiteral("Welcome.htm"));
+  record.once_only |= welcome_shown_bit;
+  apply_command_line(command_line_);
+  if (record.tip.hide_at_startup == 0) call(service_hooks().show_tip, true);
+  return true;
+}
+
+void Application::finish() {
+  AppSettings& record = settings();
+  record.recent_folders = recent_folder_list().stored_slots();
+  save_settings(record, config_file_);  // a failure at exit is not reported
+}
+
+void Application::add_application_commands() {
+  using namespace ui::command_id;
+  frame_->add_command(about, {.run = [] { call(service_hooks().show_about); }});
+  frame_->add_command(tip_of_the_day, {.run = [] { call(service_hooks().show_tip, false); }});
+  frame_->add_command(check_for_updates, {.run = [] { call(service_hooks().check_for_updates); }});
+}
+
+void Application::select_start_folder() {
+  call(service_hooks().refresh_tree);
+  const std::wstring& stored = settings().folder;
+  call(service_hooks().select_folder, stored.empty() ? documents_folder() : stored);
+}
+
+void Application::apply_command_line(const CommandLine& command_line) {
+  AppSettings& record = settings();
+  if (!command_line.encoding.empty()) {
+    record.encoding = command_line.encoding;
+    record.notify_changed();
+  }
+  if (!command_line.folder.empty()) call(service_hooks().select_folder, command_line.folder);
+  if (!command_line.test_file.empty()) {
+    // A file that cannot be read or is too large is skipped without a word.
+    const QFileInfo file(QString::fromStdWString(command_line.test_file));
+    if (file.isFile() && file.isReadable() && file.size() <= max_test_file_size) {
+      const std::wstring& encoding = command_line.encoding.empty() ? record.encoding : command_line.encoding;
+      call(service_hooks().load_test_file, command_line.test_file, resolve_encoding_name(encoding));
+    }
+  }
+}
+
+}  // namespace corvasta

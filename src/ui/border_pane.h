@@ -1,0 +1,33 @@
+#pragma once
+// A pane with a light background and one text control inset by 4 pixels on every side
+// (the Log and Test pages). Not navigable itself: its tabbed pane is. The focus it gets
+// goes to the text control.
+
+#include <QColor>
+
+#include "ui/pane.h"
+
+namespace corvasta::ui {
+
+inline const QColor border_pane_background{250, 250, 255};
+
+class BorderPane : public Pane {
+  Q_OBJECT
+
+ public:
+  explicit BorderPane(QWidget* parent);
+
+  static constexpr int inset = 4;
+  // The text control; the pane takes ownership.
+  void set_body(QWidget* body);
+  QWidget* body() const { return body_; }
+
+ protected:
+  QWidget* focus_target() const override { return body_; }
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QWidget* body_ = nullptr;
+};
+
+}  // namespace corvasta::ui

@@ -1,0 +1,116 @@
+#include "ui/command_table.h"
+
+#include <QAction>
+#include <QWidget>
+
+#include "ui/command_ids.h"
+#include "ui/command_icons.h"
+#include "ui/question.h"
+
+namespace corvasta::ui {
+namespace {
+using namespace command_id;
+
+QKeySequence key(QKeyCombination combination) { return QKeySequence(combination); }
+
+QString string_line(unsigned id, int line) {
+  const QStringList lines = string_text(id).split(QLatin1Char('\n'));
+  return line < lines.size() ? lines[line] : QString();
+}
+}  // namespace
+
+const std::vector<CommandSpec>& command_specs() {
+  static const std::vector<CommandSpec> specs = {
+      {load_test_file, "&Load Test File ...\tCtrl+O", {key(Qt::CTRL | Qt::Key_O)}},
+      {reload_test_file, "&Reload Test File\tCtrl+R", {key(Qt::CTRL | Qt::Key_R)}},
+      {save_as, "&Save As ...\tF12", {key(Qt::Key_F12)}},
+      {delete_undo_files, "&Delete Undo Files", {}},
+      {recent_folder_first, "Recent Folder", {}},
+      {exit, "E&xit", {}},
+      {replace_all, "Replace &All\tF9", {key(Qt::Key_F9)}},
+      {cancel, "&Cancel\tEsc", {key(Qt::Key_Escape)}},
+      {undo, "&Undo\tShift+F9", {key(Qt::SHIFT | Qt::Key_F9)}},
+      {redo, "&Redo\tCtrl+F9", {key(Qt::CTRL | Qt::Key_F9)}},
+      {test_find, "Test &Find\tF3", {key(Qt::Key_F3)}},
+      {test_subexpressions, "Test Sub-e&xpressions\tCtrl+F3", {key(Qt::CTRL | Qt::Key_F3)}},
+      {test_replace, "Test R&eplace\tF4", {key(Qt::Key_F4)}},
+      {clear_log, "Clear &Log", {}},
+      {standard_toolbar, "Standard &Toolbar", {}},
+      {font_toolbar, "&Font Toolbar", {}},
+      {next_pane, "&Next Pane\tF6", {key(Qt::Key_F6)}},
+      {previous_pane, "&Previous Pane\tShift+F6", {key(Qt::SHIFT | Qt::Key_F6)}},
+      {folder_selector, "&Folder Selector\tCtrl+0", {key(Qt::CTRL | Qt::Key_0)}},
+      {replace_tab, "&Replace Tab\tCtrl+1", {key(Qt::CTRL | Qt::Key_1)}},
+      {options_tab, "&Options Tab\tCtrl+2", {key(Qt::CTRL | Qt::Key_2)}},
+      {log_tab, "&Log Tab\tCtrl+5", {key(Qt::CTRL | Qt::Key_5)}},
+      {test_tab, "T&est Tab\tCtrl+6", {key(Qt::CTRL | Qt::Key_6)}},
+      {refresh_folders, "Refres&h Folders\tF5", {key(Qt::Key_F5)}},
+      // The plus/equals key: Ctrl+= where plus needs Shift, Ctrl++ where it does not.
+      {increase_font,
+       "&Increase font size\tCtrl++",
+       {key(Qt::CTRL | Qt::Key_Equal), key(Qt::CTRL | Qt::Key_Plus)}},
+      {decrease_font, "&Decrease font size\tCtrl+-", {key(Qt::CTRL | Qt::Key_Minus)}},
+      {fixed_pitch_font, "&Set fixed pitch font\tCtrl+M", {key(Qt::CTRL | Qt::Key_M)}},
+      {help_topics, "&Help Topics\tCtrl+F1", {key(Qt::CTRL | Qt::Key_F1)}},
+      {tip_of_the_day, "Tip of the &Day", {}},
+      {forums, "&Forums", {}},
+      {check_for_updates, "&Check for updates...", {}},
+      {about, "&About Corvasta...", {}},
+      {context_help, "", {key(Qt::Key_F1)}},
+      {next_tab, "", {key(Qt::CTRL | Qt::Key_PageDown)}},
+      {previous_tab, "", {key(Qt::CTRL | Qt::Key_PageUp)}},
+      {paste_html, "", {key(Qt::CTRL | Qt::Key_H)}},
+  };
+  return specs;
+}
+
+const std::vector<CommandGroup>& menu_layout() {
+  static const std::vector<CommandGroup> layout = {
+      {"&File", {load_test_file, reload_test_file, 0, save_as, 0, delete_undo_files, 0, recent_folder_first, 0, exit}},
+      {"&Edit", {replace_all, cancel, 0, undo, redo, 0, test_find, test_subexpressions, test_replace, 0, clear_log}},
+      {"&View",
+       {standard_toolbar, font_toolbar, 0, next_pane, previous_pane, 0, folder_selector, replace_tab, options_tab, log_tab,
+        test_tab, 0, refresh_folders}},
+      {"&Configure", {increase_font, decrease_font, fixed_pitch_font}},
+      {"&Help", {help_topics, tip_of_the_day, 0, forums, check_for_updates, 0, about}},
+  };
+  return layout;
+}
+
+const std::vector<CommandGroup>& toolbar_layout() {
+  static const std::vector<CommandGroup> layout = {
+      {"standard", {load_test_file, save_as, 0, replace_all, cancel, 0, undo, redo}},
+      {"font", {increase_font, decrease_font, fixed_pitch_font}},
+  };
+  return layout;
+}
+
+QString command_prompt(unsigned id) { return string_line(id, 0); }
+QString command_tooltip(unsigned id) { return string_line(id, 1); }
+
+CommandTable::CommandTable(QWidget* window) : QObject(window) {
+  for (const CommandSpec& spec : command_specs()) {
+    auto* action = new QAction(QString::fromUtf8(spec.text), window);
+    action->setShortcuts(spec.keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    // The menu shows the shortcut text stored after the tab; the keys themselves stay live
+    // because the action belongs to the window.
+    action->setStatusTip(command_prompt(spec.id));
+    const QString tooltip = command_tooltip(spec.id);
+    if (!tooltip.isEmpty()) action->setToolTip(tooltip);
+    action->setIcon(command_icon(spec.id));
+    action->setIconVisibleInMenu(true);
+    action->setData(spec.id);
+    window->addAction(action);
+    const unsigned id = spec.id;
+    connect(action, &QAction::triggered, this, [this, id] { emit triggered(id); });
+    actions_[spec.id] = action;
+  }
+}
+
+QAction* CommandTable::action(unsigned id) const {
+  const auto found = actions_.find(id);
+  return found == actions_.end() ? nullptr : found->second;
+}
+
+}  // namespace corvasta::ui

@@ -1,0 +1,350 @@
+#include "ui/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+#include <algorithm>
+#include <iterator>
+
+#include "app/recent_folder_list.h"
+#include "app/resource_strings.h"
+#include "config/app_settings.h"
+#include "engine/undo_store.h"
+#include "ui/command_icons.h"
+#include "ui/command_ids.h"
+#include "ui/command_table.h"
+#include "ui/main_panel.h"
+#include "ui/pane.h"
+#include "ui/places.h"
+#include "ui/question.h"
+#include "ui/service_hooks.h"
+#include "ui/splitter_pane.h"
+#include "ui/status_bar.h"
+
+namespace corvasta::ui {
+namespace {
+
+MainFrame* the_frame = nullptr;
+
+constexpr std::uint32_t standard_toolbar_bit = 1u << 0;
+constexpr std::uint32_t font_toolbar_bit = 1u << 1;
+constexpr int update_interval_ms = 250;
+constexpr int close_poll_ms = 50;
+
+bool busy() {
+  CommandContext* context = command_context();
+  return context && context->IsBusy();
+}
+
+QString maker_forum_address() { return QString::fromStdWString(settings().web_site) + QStringLiteral("/forums/"); }
+
+}  // namespace
+
+MainFrame* main_frame() { return the_frame; }
+
+MainFrame::MainFrame(QWidget* parent)
+    : QMainWindow(parent),
+      commands_(new CommandTable(this)),
+      splitter_(nullptr),
+      folder_pane_(nullptr),
+      panel_(nullptr),
+      idle_timer_(new QTimer(this)),
+      close_timer_(new QTimer(this)) {
+  the_frame = this;
+  setObjectName(QStringLiteral("CorvastaFrame"));
+  setWindowTitle(string_text(string_id::application_name));
+  setWindowIcon(application_icon());
+  build_menus();
+  build_toolbars();
+  status_ = new StatusBar(this, [this] { return idle_text(); });
+  setStatusBar(status_);
+
+  // The folder selector first, then the main panel: the order of the pane ring.
+  splitter_ = new SplitterPane(Qt::Horizontal, this);
+  splitter_->setObjectName(QStringLiteral("ClientSplitter"));
+  folder_pane_ = place_factories().folder_pane(splitter_);
+  panel_ = new MainPanel(splitter_);
+  splitter_->addWidget(folder_pane_);
+  splitter_->addWidget(panel_);
+  setCentralWidget(splitter_);
+
+  add_frame_commands();
+  connect(commands_, &CommandTable::triggered, this, [this](unsigned id) { execute(id); });
+  connect(idle_timer_, &QTimer::timeout, this, &MainFrame::update_commands);
+  idle_timer_->start(update_interval_ms);
+  connect(qApp, &QApplication::focusChanged, this, &MainFrame::update_commands);
+  connect(close_timer_, &QTimer::timeout, this, [this] {
+    if (busy()) return;
+    close_timer_->stop();
+    close_pending_ = false;
+    close();
+  });
+
+  restore_placement();
+  status_->show_idle_text();
+  update_commands();
+}
+
+MainFrame::~MainFrame() {
+  if (the_frame == this) the_frame = nullptr;
+}
+
+QMenu* MainFrame::menu(int index) const {
+  const QList<QAction*> popups = menuBar()->actions();
+  return index >= 0 && index < popups.size() ? popups[index]->menu() : nullptr;
+}
+
+void MainFrame::build_menus() {
+  for (const CommandGroup& group : menu_layout()) {
+    QMenu* popup = menuBar()->addMenu(QString::fromUtf8(group.title));
+    for (const unsigned id : group.items) {
+      if (id == 0)
+        popup->addSeparator();
+      else
+        popup->addAction(commands_->action(id));
+    }
+    connect(popup, &QMenu::aboutToShow, this, &MainFrame::update_commands);
+  }
+  QMenu* file = menu(0);
+  connect(file, &QMenu::aboutToShow, this, [this, file] { rebuild_recent_folders(file); });
+  rebuild_recent_folders(file);
+}
+
+void MainFrame::build_toolbars() {
+  const std::vector<CommandGroup>& layout = toolbar_layout();
+  const unsigned titles[] = {string_id::standard_toolbar, string_id::font_toolbar};
+  QToolBar* bars[2] = {};
+  for (std::size_t i = 0; i < 2; ++i) {
+    QToolBar* bar = addToolBar(string_text(titles[i]));
+    bar->setObjectName(QString::fromUtf8(layout[i].title));
+    bar->setAllowedAreas(Qt::TopToolBarArea);
+    bar->setIconSize(QSize(16, 16));
+    for (const unsigned id : layout[i].items) {
+      if (id == 0)
+        bar->addSeparator();
+      else
+        bar->addAction(commands_->action(id));
+    }
+    bars[i] = bar;
+  }
+  standard_ = bars[0];
+  font_ = bars[1];
+  // Shown or hidden only through the View menu, so the stored bits always match.
+  setContextMenuPolicy(Qt::NoContextMenu);
+  const std::uint32_t visible = settings().control_bars;
+  standard_->setVisible((visible & standard_toolbar_bit) != 0);
+  font_->setVisible((visible & font_toolbar_bit) != 0);
+}
+
+void MainFrame::add_frame_commands() {
+  using namespace command_id;
+  add_command(standard_toolbar, {.run = [this] { toggle_toolbar(standard_, standard_toolbar_bit); },
+                                 .checked = [this] { return !standard_->isHidden(); }});
+  add_command(font_toolbar, {.run = [this] { toggle_toolbar(font_, font_toolbar_bit); },
+                             .checked = [this] { return !font_->isHidden(); }});
+  add_command(next_pane, {.run = [] {
+                if (Pane* pane = neighbour_pane(1)) pane->take_focus();
+              }});
+  add_command(previous_pane, {.run = [] {
+                if (Pane* pane = neighbour_pane(-1)) pane->take_focus();
+              }});
+  add_command(folder_selector, {.run = [this] { folder_pane_->take_focus(); }});
+  add_command(increase_font, {.run = [this] { step_font_size(1); },
+                              .enabled = [] { return settings().font_scale < font_steps[std::size(font_steps) - 1]; }});
+  add_command(decrease_font, {.run = [this] { step_font_size(-1); },
+                              .enabled = [] { return settings().font_scale > font_steps[0]; }});
+  add_command(fixed_pitch_font, {.run =
+                                     [this] {
+                                       settings().monospaced = !settings().monospaced;
+                                       post_fonts_changed();
+                                     },
+                                 .checked = [] { return settings().monospaced; }});
+  add_command(help_topics, {.run = [] { open_help(); }});
+  add_command(context_help, {.run = [] {
+                Pane* pane = current_pane();
+                if (!pane || !pane->open_pane_help()) open_help();
+              }});
+  add_command(forums, {.run = [] { QDesktopServices::openUrl(QUrl(maker_forum_address())); }});
+  add_command(exit, {.run = [this] { close(); }});
+  add_command(refresh_idle_text, {.run = [this] { status_->show_idle_text(); }});
+  for (unsigned n = 0; n < recent_folder_count; ++n) {
+    add_command(recent_folder_first + n,
+                {.run =
+                     [n] {
+                       const std::vector<std::wstring>& entries = recent_folder_list().entries();
+                       if (n < entries.size() && service_hooks().select_folder) service_hooks().select_folder(entries[n]);
+                     },
+                 .enabled = [n] { return n < recent_folder_list().entries().size(); }});
+  }
+}
+
+void MainFrame::rebuild_recent_folders(QMenu* file_menu) {
+  for (QAction* action : recent_actions_) delete action;
+  recent_actions_.clear();
+  QAction* placeholder = commands_->action(command_id::recent_folder_first);
+  const std::vector<std::wstring>& entries = recent_folder_list().entries();
+  placeholder->setVisible(entries.empty());
+  const QList<QAction*> items = file_menu->actions();
+  const qsizetype at = items.indexOf(placeholder);
+  QAction* before = at + 1 < items.size() ? items[at + 1] : nullptr;
+  for (std::size_t n = 0; n < entries.size(); ++n) {
+    auto* action = new QAction(QString::fromStdWString(RecentFolderList::menu_text(n, entries[n])), file_menu);
+    action->setStatusTip(QString::fromStdWString(entries[n]));
+    const unsigned id = command_id::recent_folder_first + static_cast<unsigned>(n);
+    connect(action, &QAction::triggered, this, [this, id] { execute(id); });
+    file_menu->insertAction(before, action);
+    recent_actions_.push_back(action);
+  }
+}
+
+const CommandHandler* MainFrame::route(unsigned id) const {
+  if (const CommandHandler* handler = own_.handler_for(id)) return handler;
+  for (CommandTarget* target : command_targets())
+    if (const CommandHandler* handler = target->handler_for(id)) return handler;
+  return nullptr;
+}
+
+bool MainFrame::execute(unsigned id) {
+  if (id == command_id::fonts_changed) {
+    // Offered to every target; a copy, since a handler may add or remove targets.
+    const std::vector<CommandTarget*> targets = command_targets();
+    bool handled = false;
+    for (CommandTarget* target : targets) {
+      if (const CommandHandler* handler = target->handler_for(id)) {
+        if (handler->run) handler->run();
+        handled = true;
+      }
+    }
+    return handled;
+  }
+  const CommandHandler* handler = route(id);
+  if (!is_enabled(handler) || !handler->run) return false;
+  handler->run();
+  update_commands();
+  return true;
+}
+
+void MainFrame::update_commands() {
+  for (const auto& [id, action] : commands_->actions()) {
+    const CommandHandler* handler = route(id);
+    action->setEnabled(is_enabled(handler));
+    const bool checkable = handler && handler->checked;
+    action->setCheckable(checkable);
+    if (checkable) action->setChecked(is_checked(handler));
+  }
+}
+
+void MainFrame::step_font_size(int step) {
+  std::int32_t& scale = settings().font_scale;
+  const auto* at = std::ranges::find(font_steps, scale);
+  if (at == std::end(font_steps)) return;  // a size between the steps is left as it is
+  const auto index = (at - std::begin(font_steps)) + step;
+  if (index < 0 || index >= static_cast<std::ptrdiff_t>(std::size(font_steps))) return;
+  scale = font_steps[index];
+  post_fonts_changed();
+}
+
+void MainFrame::post_fonts_changed() {
+  QMetaObject::invokeMethod(this, [this] { execute(command_id::fonts_changed); }, Qt::QueuedConnection);
+}
+
+void MainFrame::toggle_toolbar(QToolBar* bar, std::uint32_t bit) {
+  const bool show = bar->isHidden();
+  bar->setVisible(show);
+  if (show)
+    settings().control_bars |= bit;
+  else
+    settings().control_bars &= ~bit;
+}
+
+QString MainFrame::idle_text() const {
+  const auto& current = service_hooks().current_folder;
+  return current ? QString::fromStdWString(current()) : QString();
+}
+
+QMessageBox::StandardButton MainFrame::ask_delete_backups() {
+  const auto answer = ask(this, {string_text(string_id::delete_backups_question), {},
+                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question});
+  if (answer == QMessageBox::Yes) undo_store().DeleteUndoFiles();
+  return answer;
+}
+
+bool MainFrame::confirm_folder_change() {
+  if (busy() || !undo_store().backups_exist || (settings().flags & option_bit::no_backup_prompt_on_folder_change))
+    return true;
+  const auto answer = ask_delete_backups();
+  // No: not asked again until a later command records undo information.
+  if (answer == QMessageBox::No) undo_store().backups_exist = false;
+  return answer != QMessageBox::Cancel;
+}
+
+void MainFrame::closeEvent(QCloseEvent* event) {
+  if (busy()) {
+    // A command is running inside this very event loop: ask it to stop, and close once it
+    // has returned, so it never writes to a log or progress bar that is gone.
+    event->ignore();
+    if (!close_pending_) {
+      close_pending_ = true;
+      execute(command_id::cancel);
+      close_timer_->start(close_poll_ms);
+    }
+    return;
+  }
+  if (undo_store().backups_exist && ask_delete_backups() == QMessageBox::Cancel) {
+    event->ignore();
+    return;
+  }
+  store_placement();
+  event->accept();
+}
+
+void MainFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (placed_) return;
+  // The splitters know their real extent only now.
+  placed_ = true;
+  splitter_->set_first_size(settings().main_placement.folder_pane_width);
+  panel_->restore_height();
+}
+
+void MainFrame::restore_placement() {
+  const WindowPlacement& placement = settings().main_placement;
+  if (placement.width > 0 && placement.height > 0)
+    setGeometry(placement.left, placement.top, placement.width, placement.height);
+  splitter_->set_first_size(placement.folder_pane_width);
+  panel_->restore_height();
+}
+
+void MainFrame::store_placement() {
+  WindowPlacement& placement = settings().main_placement;
+  const QRect normal = (isMaximized() || isMinimized() || isFullScreen()) ? normalGeometry() : geometry();
+  if (normal.isValid()) {
+    placement.left = normal.left();
+    placement.top = normal.top();
+    placement.width = normal.width();
+    placement.height = normal.height();
+  }
+  placement.show_state = isMinimized() ? 2 : isMaximized() ? 1 : 0;
+  placement.folder_pane_width = splitter_->first_size();
+  panel_->store_height();
+}
+
+void MainFrame::show_at_placement() {
+  switch (settings().main_placement.show_state) {
+    case 1: showMaximized(); break;
+    case 2: showMinimized(); break;
+    default: show(); break;
+  }
+  folder_pane_->take_focus();
+  repaint();
+}
+
+
+}  // namespace corvasta::ui

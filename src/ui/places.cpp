@@ -1,0 +1,69 @@
+#include "ui/places.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QVariant>
+
+#include "app/resource_strings.h"
+#include "ui/border_pane.h"
+#include "ui/question.h"
+#include "ui/titled_pane.h"
+
+namespace corvasta::ui {
+namespace {
+
+// A form page not built yet: an empty page that can hold the focus.
+QWidget* placeholder_form(QWidget* parent, const QString& name, const QString& topic) {
+  auto* page = new QWidget(parent);
+  page->setObjectName(name);
+  page->setAccessibleName(name);
+  page->setFocusPolicy(Qt::StrongFocus);
+  set_help_topic(page, topic);
+  return page;
+}
+
+// A text page not built yet: the light pane with an empty read-only text control.
+QWidget* placeholder_text_page(QWidget* parent, const QString& name, const QString& topic) {
+  auto* page = new BorderPane(parent);
+  page->setObjectName(name);
+  auto* text = new QPlainTextEdit;
+  text->setReadOnly(true);
+  text->setAccessibleName(name);
+  page->set_body(text);
+  set_help_topic(page, topic);
+  return page;
+}
+
+Pane* placeholder_folder_pane(QWidget* parent) {
+  auto* pane = new TitledPane(parent, string_text(string_id::folder_selector_title));
+  pane->setObjectName(QStringLiteral("FolderPane"));
+  auto* tree = new QTreeWidget;
+  tree->setHeaderHidden(true);
+  tree->setAccessibleName(QStringLiteral("Folders"));
+  pane->set_body(tree);
+  set_help_topic(pane, QStringLiteral("UIFolder.htm"));
+  return pane;
+}
+
+}  // namespace
+
+PlaceFactories default_place_factories() {
+  return {
+      .folder_pane = placeholder_folder_pane,
+      .replace_page = [](QWidget* parent) { return placeholder_form(parent, QStringLiteral("Replace"), QStringLiteral("UIReplace.htm")); },
+      .options_page = [](QWidget* parent) { return placeholder_form(parent, QStringLiteral("Options"), QStringLiteral("UIOptions.htm")); },
+      .log_page = [](QWidget* parent) { return placeholder_text_page(parent, QStringLiteral("Log"), QStringLiteral("UILog.htm")); },
+      .test_page = [](QWidget* parent) { return placeholder_text_page(parent, QStringLiteral("Test"), QStringLiteral("UITest.htm")); },
+  };
+}
+
+PlaceFactories& place_factories() {
+  static PlaceFactories factories = default_place_factories();
+  return factories;
+}
+
+void set_help_topic(QWidget* widget, const QString& topic) { widget->setProperty("helpTopic", topic); }
+
+}  // namespace corvasta::ui

@@ -1,0 +1,19 @@
+#include "ui/tabbed_ctrl.h"
+
+namespace corvasta::ui {
+
+TabbedCtrl::TabbedCtrl(QWidget* parent) : QTabWidget(parent) {
+  setDocumentMode(false);
+  setFocusPolicy(Qt::NoFocus);
+  connect(this, &QTabWidget::currentChanged, this, [this](int index) {
+    // The page in front gets the focus, except while the first page is added at creation.
+    if (count() > 1 && index >= 0) widget(index)->setFocus(Qt::TabFocusReason);
+  });
+}
+
+void TabbedCtrl::select_page(QWidget* page) {
+  const int index = indexOf(page);
+  if (index >= 0 && index != currentIndex()) setCurrentIndex(index);
+}
+
+}  // namespace corvasta::ui

@@ -1,0 +1,19 @@
+#include "ui/tabbed_pane_btm.h"
+
+#include "app/resource_strings.h"
+#include "ui/command_ids.h"
+#include "ui/places.h"
+#include "ui/question.h"
+
+namespace corvasta::ui {
+
+TabbedPaneBtm::TabbedPaneBtm(QWidget* parent) : TabbedPane(parent) {
+  setObjectName(QStringLiteral("TabbedPaneBtm"));
+  // The Test page is not attempted when the Log page could not be made.
+  if (add_page(place_factories().log_page(tabs()), string_text(string_id::log_tab)) >= 0)
+    add_page(place_factories().test_page(tabs()), string_text(string_id::test_tab));
+  add_activate_command(command_id::log_tab, 0);
+  add_activate_command(command_id::test_tab, 1);
+}
+
+}  // namespace corvasta::ui

@@ -1,0 +1,188 @@
+// Start-up and exit of the desktop program: settings read and written, the first-run help
+// page, the tip, the command line, and a settings file that cannot be read.
+#include <QAction>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include "app/desktop/application.h"
+#include "config/app_settings.h"
+#include "config/settings_file.h"
+#include "ui/command_ids.h"
+#include "ui/command_table.h"
+#include "ui/main_frame.h"
+#include "ui/main_panel.h"
+#include "ui/question.h"
+#include "ui/service_hooks.h"
+#include "ui/splitter_pane.h"
+
+using namespace corvasta;
+
+namespace {
+
+QByteArray file_bytes(const std::wstring& path) {
+  QFile file(QString::fromStdWString(path));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write_file(const std::wstring& path, const QByteArray& bytes) {
+  QFile file(QString::fromStdWString(path));
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+}
+
+class CountingObserver : public SettingsObserver {
+ public:
+  void settings_changed() override { ++calls; }
+  int calls = 0;
+};
+
+}  // namespace
+
+class ApplicationTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir config_home_;
+  QList<ui::Question> asked_;
+  QMessageBox::StandardButton answer_ = QMessageBox::Ok;
+  QStringList help_topics_;
+  int startup_tips_ = 0;
+  QStringList selected_folders_;
+  QStringList loaded_test_files_;
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(config_home_.isValid());
+    qputenv("XDG_CONFIG_HOME", config_home_.path().toUtf8());
+    ui::set_answerer([this](const ui::Question& question) {
+      asked_ << question;
+      return answer_;
+    });
+  }
+
+  void init() {
+    asked_.clear();
+    help_topics_.clear();
+    selected_folders_.clear();
+    loaded_test_files_.clear();
+    startup_tips_ = 0;
+    ui::service_hooks().open_help = [this](const QString& topic) { help_topics_ << topic; };
+    ui::service_hooks().show_tip = [this](bool at_startup) { startup_tips_ += at_startup; };
+    ui::service_hooks().select_folder = [this](const std::wstring& folder) {
+      selected_folders_ << QString::fromStdWString(folder);
+    };
+    ui::service_hooks().load_test_file = [this](const std::wstring& path, const std::wstring&) {
+      loaded_test_files_ << QString::fromStdWString(path);
+    };
+  }
+
+  void settings_survive_a_restart() {
+    CommandLine command_line;
+    command_line.config_file = L"restart.xml";
+    {
+      Application first(command_line);
+      QVERIFY(first.start());
+      QCOMPARE(help_topics_, QStringList{"Welcome.htm"});  // the first run
+      QCOMPARE(startup_tips_, 1);
+      ui::MainFrame* frame = first.frame();
+      QVERIFY(QTest::qWaitForWindowExposed(frame));
+      frame->setGeometry(30, 40, 820, 610);
+      frame->client_splitter()->setSizes({250, 560});
+      frame->main_panel()->splitter()->setSizes({280, 280});
+      frame->execute(ui::command_id::font_toolbar);
+      frame->execute(ui::command_id::increase_font);
+      frame->execute(ui::command_id::fixed_pitch_font);
+      QTest::qWait(20);
+      QVERIFY(frame->close());
+      first.finish();
+    }
+    // Nothing of what follows may come from memory.
+    settings().main_placement = {};
+    settings().font_scale = 100;
+    settings().monospaced = false;
+    settings().control_bars = 7;
+    help_topics_.clear();
+
+    Application second(command_line);
+    QVERIFY(second.start());
+    ui::MainFrame* frame = second.frame();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QCOMPARE(frame->geometry(), QRect(30, 40, 820, 610));
+    QTRY_COMPARE(frame->client_splitter()->first_size(), 250);
+    QCOMPARE(frame->main_panel()->splitter()->first_size(), 280);
+    QVERIFY(frame->font_bar()->isHidden());
+    QVERIFY(!frame->standard_bar()->isHidden());
+    QCOMPARE(settings().font_scale, 120);
+    QVERIFY(settings().monospaced);
+    QVERIFY(help_topics_.isEmpty());  // the welcome page only once
+    QVERIFY(asked_.isEmpty());
+    frame->close();
+    second.finish();
+  }
+
+  void unreadable_settings_ask_and_are_never_overwritten() {
+    const std::wstring path = settings_file_path(L"broken.xml");
+    const QByteArray broken = "<?xml version=\"1.0\"?>\n<Corvasta><Placement></Options>";
+    write_file(path, broken);
+    CommandLine command_line;
+    command_line.config_file = L"broken.xml";
+
+    answer_ = QMessageBox::Cancel;
+    {
+      Application cancelled(command_line);
+      QVERIFY(!cancelled.start());
+      QVERIFY(!cancelled.frame());
+    }
+    QCOMPARE(asked_.size(), 1);
+    QCOMPARE(asked_[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(asked_[0].icon, QMessageBox::Warning);
+    QCOMPARE(asked_[0].caption, QStringLiteral("Corvasta"));
+    QVERIFY(!asked_[0].text.isEmpty());
+
+    answer_ = QMessageBox::Ok;
+    Application going_on(command_line);
+    QVERIFY(going_on.start());
+    QVERIFY(going_on.frame()->isVisible());
+    settings().font_scale = 160;
+    going_on.frame()->close();
+    going_on.finish();
+    QCOMPARE(file_bytes(path), broken);
+  }
+
+  void command_line_sets_encoding_folder_and_test_file() {
+    QTemporaryDir files;
+    const QString fits = files.filePath("fits.txt");
+    const QString too_large = files.filePath("too-large.txt");
+    write_file(fits.toStdWString(), QByteArray(Application::max_test_file_size, 'a'));
+    write_file(too_large.toStdWString(), QByteArray(Application::max_test_file_size + 1, 'a'));
+
+    Application application(CommandLine{.config_file = L"command-line.xml", .test_file = {}, .folder = {}, .encoding = {}});
+    QVERIFY(application.start());
+    CountingObserver observer;
+    selected_folders_.clear();
+    CommandLine given;
+    given.test_file = fits.toStdWString();
+    given.folder = L"/srv/texts";
+    given.encoding = L"UTF-16";
+    application.apply_command_line(given);
+    QCOMPARE(settings().encoding, std::wstring(L"UTF-16"));
+    QCOMPARE(observer.calls, 1);
+    QCOMPARE(selected_folders_, QStringList{"/srv/texts"});
+    QCOMPARE(loaded_test_files_, QStringList{fits});
+
+    for (const QString& skipped : {too_large, files.filePath("missing.txt")}) {
+      CommandLine only_test_file;
+      only_test_file.test_file = skipped.toStdWString();
+      application.apply_command_line(only_test_file);
+    }
+    QCOMPARE(loaded_test_files_, QStringList{fits});
+    QCOMPARE(observer.calls, 1);
+    QVERIFY(asked_.isEmpty());
+    application.frame()->close();
+  }
+};
+
+QTEST_MAIN(ApplicationTest)
+#include "application_test.moc"
