@@ -14,13 +14,19 @@ bool confirm_folder_change(QWidget* parent) {
   if ((context != nullptr && context->IsBusy()) || !store.backups_exist ||
       (settings().flags & option_bit::no_backup_prompt_on_folder_change))
     return true;
-  const Question question{string_text(string_id::delete_backups_question), {},
-                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question};
-  switch (ask(parent, question)) {
-    case QMessageBox::Yes: store.DeleteUndoFiles(); return true;
+  switch (ask_delete_backups(parent)) {
+    case QMessageBox::Yes: return true;
     case QMessageBox::No: store.backups_exist = false; return true;
     default: return false;
   }
+}
+
+QMessageBox::StandardButton ask_delete_backups(QWidget* parent) {
+  const Question question{string_text(string_id::delete_backups_question), {},
+                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question};
+  const QMessageBox::StandardButton answer = ask(parent, question);
+  if (answer == QMessageBox::Yes) undo_store().DeleteUndoFiles();
+  return answer;
 }
 
 }  // namespace corvasta::ui

@@ -4,10 +4,16 @@
 // the question until a later command makes backups, Cancel keeps the folder). Never asks
 // while a command runs or when the options say not to.
 
+#include <QMessageBox>
+
 class QWidget;
 
 namespace corvasta::ui {
 
 bool confirm_folder_change(QWidget* parent);
+
+// Asks whether to delete every backup kept for undo (Yes, No, Cancel) and deletes them on
+// Yes; returns the answer. Also asked when the main window closes.
+QMessageBox::StandardButton ask_delete_backups(QWidget* parent);
 
 }  // namespace corvasta::ui

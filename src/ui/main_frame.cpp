@@ -17,9 +17,11 @@
 #include "app/resource_strings.h"
 #include "config/app_settings.h"
 #include "engine/undo_store.h"
+#include "files/folder_source.h"
 #include "ui/command_icons.h"
 #include "ui/command_ids.h"
 #include "ui/command_table.h"
+#include "ui/folder_change_prompt.h"
 #include "ui/main_panel.h"
 #include "ui/pane.h"
 #include "ui/places.h"
@@ -93,6 +95,8 @@ MainFrame::MainFrame(QWidget* parent)
 }
 
 MainFrame::~MainFrame() {
+  // The base destructor still moves the focus; no update pass may reach this half-gone frame.
+  disconnect(qApp, nullptr, this, nullptr);
   if (the_frame == this) the_frame = nullptr;
 }
 
@@ -179,7 +183,8 @@ void MainFrame::add_frame_commands() {
                 {.run =
                      [n] {
                        const std::vector<std::wstring>& entries = recent_folder_list().entries();
-                       if (n < entries.size() && service_hooks().select_folder) service_hooks().select_folder(entries[n]);
+                       folder_source* folders = the_folder_source();
+                       if (n < entries.size() && folders) folders->select_folder(entries[n]);
                      },
                  .enabled = [n] { return n < recent_folder_list().entries().size(); }});
   }
@@ -265,24 +270,8 @@ void MainFrame::toggle_toolbar(QToolBar* bar, std::uint32_t bit) {
 }
 
 QString MainFrame::idle_text() const {
-  const auto& current = service_hooks().current_folder;
-  return current ? QString::fromStdWString(current()) : QString();
-}
-
-QMessageBox::StandardButton MainFrame::ask_delete_backups() {
-  const auto answer = ask(this, {string_text(string_id::delete_backups_question), {},
-                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question});
-  if (answer == QMessageBox::Yes) undo_store().DeleteUndoFiles();
-  return answer;
-}
-
-bool MainFrame::confirm_folder_change() {
-  if (busy() || !undo_store().backups_exist || (settings().flags & option_bit::no_backup_prompt_on_folder_change))
-    return true;
-  const auto answer = ask_delete_backups();
-  // No: not asked again until a later command records undo information.
-  if (answer == QMessageBox::No) undo_store().backups_exist = false;
-  return answer != QMessageBox::Cancel;
+  folder_source* folders = the_folder_source();
+  return folders ? QString::fromStdWString(folders->current_path()) : QString();
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {
@@ -297,7 +286,7 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     }
     return;
   }
-  if (undo_store().backups_exist && ask_delete_backups() == QMessageBox::Cancel) {
+  if (undo_store().backups_exist && ask_delete_backups(this) == QMessageBox::Cancel) {
     event->ignore();
     return;
   }

@@ -8,7 +8,6 @@
 // User-interface thread only; one frame per process.
 
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QPointer>
 
 #include "ui/command_target.h"
@@ -46,10 +45,6 @@ class MainFrame : public QMainWindow {
   // Evaluates every enabling rule and check mark.
   void update_commands();
 
-  // Asks, when backups exist, whether to delete them before the folder changes; false
-  // when the user cancelled. Called by the folder selector before it changes folder.
-  bool confirm_folder_change();
-
   CommandTable& commands() const { return *commands_; }
   StatusBar* status() const { return status_; }
   QToolBar* standard_bar() const { return standard_; }
@@ -74,7 +69,6 @@ class MainFrame : public QMainWindow {
   void post_fonts_changed();
   void toggle_toolbar(QToolBar* bar, std::uint32_t bit);
   QString idle_text() const;
-  QMessageBox::StandardButton ask_delete_backups();
 
   CommandTarget own_{false};
   CommandTable* commands_;

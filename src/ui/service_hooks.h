@@ -1,8 +1,8 @@
 #pragma once
 // Where the window reaches services that other windows provide: help, the tip of the day,
-// the About box, the update check and the folder selector. Each window installs its hook
-// when it exists; until then the hook is empty and the call does nothing (the idle text is
-// then empty). User-interface thread only.
+// the About box, the update check and the Test pane's loading of a file. Each window
+// installs its hook when it exists; until then the hook is empty and the call does nothing.
+// User-interface thread only.
 
 #include <QString>
 
@@ -19,11 +19,6 @@ struct ServiceHooks {
   std::function<void(bool at_startup)> show_tip;
   std::function<void()> show_about;
   std::function<void()> check_for_updates;
-  // The folder selector: its current folder (the status bar's idle text), selecting a
-  // folder (recent folders, the command line, start-up) and rebuilding its tree.
-  std::function<std::wstring()> current_folder;
-  std::function<void(const std::wstring& folder)> select_folder;
-  std::function<void()> refresh_tree;
   // The Test pane: loads a file decoded with a converter name and brings the pane to the
   // front (a test file named on the command line).
   std::function<void(const std::wstring& path, const std::wstring& converter)> load_test_file;

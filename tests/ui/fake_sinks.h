@@ -3,8 +3,10 @@
 // Each publishes itself while it lives.
 
 #include <string>
+#include <vector>
 
 #include "files/command_sinks.h"
+#include "files/folder_source.h"
 
 namespace corvasta::test {
 
@@ -40,6 +42,26 @@ class FakeLog : public LogSink {
   void ScrollToEnd() override {}
   void ShowLog() override {}
   std::wstring text;
+};
+
+// A folder selector that only remembers what it was asked.
+class FakeFolders : public folder_source {
+ public:
+  FakeFolders() { publish_folder_source(this); }
+  ~FakeFolders() override {
+    if (the_folder_source() == this) publish_folder_source(nullptr);
+  }
+  void checked_paths(std::vector<std::wstring>&) override {}
+  std::size_t checked_count() override { return 0; }
+  std::wstring current_path() override { return current; }
+  bool select_folder(const std::wstring& path) override {
+    selected.push_back(path);
+    current = path;
+    return true;
+  }
+  void refresh_tree() override {}
+  std::wstring current;
+  std::vector<std::wstring> selected;
 };
 
 }  // namespace corvasta::test

@@ -21,6 +21,7 @@
 #include "ui/command_ids.h"
 #include "ui/command_table.h"
 #include "ui/command_target.h"
+#include "ui/folder_change_prompt.h"
 #include "ui/main_frame.h"
 #include "ui/main_panel.h"
 #include "ui/places.h"
@@ -143,14 +144,13 @@ class MainFrameTest : public QObject {
   void recent_folders_replace_the_placeholder() {
     QVERIFY(!action(command_id::recent_folder_first)->isEnabled());
     recent_folder_list().load({L"/srv/texts", L"/home/ann/projects/corvasta/src/engine"});
-    QString chosen;
-    service_hooks().select_folder = [&](const std::wstring& folder) { chosen = QString::fromStdWString(folder); };
+    test::FakeFolders folders;
     QMenu* file = frame_->menu(0);
     emit file->aboutToShow();
     const QStringList texts = menu_texts(file);
     QCOMPARE(texts.mid(7, 3), (QStringList{"&1 /srv/texts", "&2 /.../corvasta/src/engine", "-"}));
     file->actions()[file->actions().indexOf(action(command_id::recent_folder_first)) + 2]->trigger();
-    QCOMPARE(chosen, QStringLiteral("/home/ann/projects/corvasta/src/engine"));
+    QCOMPARE(folders.selected, std::vector<std::wstring>{L"/home/ann/projects/corvasta/src/engine"});
     recent_folder_list().load({});
   }
 
@@ -355,7 +355,7 @@ class MainFrameTest : public QObject {
                                             : flags & ~option_bit::no_backup_prompt_on_folder_change;
       answer_ = c.answer;
       asked_.clear();
-      QCOMPARE(frame_->confirm_folder_change(), c.proceeds);
+      QCOMPARE(confirm_folder_change(frame_.get()), c.proceeds);
       QCOMPARE(asked_.size(), c.questions);
       QCOMPARE(undo_store().backups_exist, c.backups_left);
     }
@@ -384,8 +384,8 @@ class MainFrameTest : public QObject {
   }
 
   void status_bar_idle_text_and_progress() {
-    std::wstring folder = L"/srv/texts";
-    service_hooks().current_folder = [&] { return folder; };
+    test::FakeFolders folders;
+    folders.current = L"/srv/texts";
     StatusBar* status = frame_->status();
     frame_->execute(command_id::refresh_idle_text);
     QCOMPARE(status->text(), QStringLiteral("/srv/texts"));
@@ -403,7 +403,7 @@ class MainFrameTest : public QObject {
     frame_->resize(frame_->width() - 120, frame_->height());
     QTRY_COMPARE(bar->geometry(), status->message_pane()->geometry().adjusted(4, 1, -4, -1));
 
-    folder = L"/srv/other";
+    folders.current = L"/srv/other";
     progress_show(false);
     QVERIFY(!bar->isVisible());
     QTRY_COMPARE(status->text(), QStringLiteral("/srv/other"));

@@ -1,10 +1,8 @@
 #include "app/desktop/application.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStandardPaths>
 
 #include "app/desktop/update_checker.h"
 #include "app/recent_folder_list.h"
@@ -12,7 +10,9 @@
 #include "config/settings_file.h"
 #include "files/encodings.h"
 #include "ui/about_dialog.h"
+#include "files/folder_source.h"
 #include "ui/command_ids.h"
+#include "ui/folder_pane.h"
 #include "ui/main_frame.h"
 #include "ui/question.h"
 #include "ui/service_hooks.h"
@@ -29,12 +29,6 @@ ScreenResolution screen_resolution() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return {};
   return {screen->logicalDotsPerInchX(), screen->logicalDotsPerInchY()};
-}
-
-// The user's Documents folder, or the home folder where there is none.
-std::wstring documents_folder() {
-  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  return (!documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath()).toStdWString();
 }
 
 // Runs a hook when it is installed.
@@ -90,9 +84,7 @@ void Application::add_application_commands() {
 }
 
 void Application::select_start_folder() {
-  call(service_hooks().refresh_tree);
-  const std::wstring& stored = settings().folder;
-  call(service_hooks().select_folder, stored.empty() ? documents_folder() : stored);
+  if (auto* folders = frame_->findChild<ui::FolderPane*>()) folders->start();
 }
 
 void Application::apply_command_line(const CommandLine& command_line) {
@@ -101,7 +93,8 @@ void Application::apply_command_line(const CommandLine& command_line) {
     record.encoding = command_line.encoding;
     record.notify_changed();
   }
-  if (!command_line.folder.empty()) call(service_hooks().select_folder, command_line.folder);
+  folder_source* folders = the_folder_source();
+  if (!command_line.folder.empty() && folders) folders->select_folder(command_line.folder);
   if (!command_line.test_file.empty()) {
     // A file that cannot be read or is too large is skipped without a word.
     const QFileInfo file(QString::fromStdWString(command_line.test_file));

@@ -10,6 +10,7 @@
 #include "config/app_settings.h"
 #include "config/settings_file.h"
 #include "ui/command_ids.h"
+#include "ui/fake_sinks.h"
 #include "ui/command_table.h"
 #include "ui/main_frame.h"
 #include "ui/main_panel.h"
@@ -49,7 +50,6 @@ class ApplicationTest : public QObject {
   QMessageBox::StandardButton answer_ = QMessageBox::Ok;
   QStringList help_topics_;
   int startup_tips_ = 0;
-  QStringList selected_folders_;
   QStringList loaded_test_files_;
 
  private slots:
@@ -65,14 +65,10 @@ class ApplicationTest : public QObject {
   void init() {
     asked_.clear();
     help_topics_.clear();
-    selected_folders_.clear();
     loaded_test_files_.clear();
     startup_tips_ = 0;
     ui::service_hooks().open_help = [this](const QString& topic) { help_topics_ << topic; };
     ui::service_hooks().show_tip = [this](bool at_startup) { startup_tips_ += at_startup; };
-    ui::service_hooks().select_folder = [this](const std::wstring& folder) {
-      selected_folders_ << QString::fromStdWString(folder);
-    };
     ui::service_hooks().load_test_file = [this](const std::wstring& path, const std::wstring&) {
       loaded_test_files_ << QString::fromStdWString(path);
     };
@@ -161,7 +157,7 @@ class ApplicationTest : public QObject {
     Application application(CommandLine{.config_file = L"command-line.xml", .test_file = {}, .folder = {}, .encoding = {}});
     QVERIFY(application.start());
     CountingObserver observer;
-    selected_folders_.clear();
+    test::FakeFolders folders;
     CommandLine given;
     given.test_file = fits.toStdWString();
     given.folder = L"/srv/texts";
@@ -169,7 +165,7 @@ class ApplicationTest : public QObject {
     application.apply_command_line(given);
     QCOMPARE(settings().encoding, std::wstring(L"UTF-16"));
     QCOMPARE(observer.calls, 1);
-    QCOMPARE(selected_folders_, QStringList{"/srv/texts"});
+    QCOMPARE(folders.selected, std::vector<std::wstring>{L"/srv/texts"});
     QCOMPARE(loaded_test_files_, QStringList{fits});
 
     for (const QString& skipped : {too_large, files.filePath("missing.txt")}) {
