@@ -5,6 +5,7 @@
 #include "app/desktop/crash_reporter.h"
 #include "app/desktop/instance_server.h"
 #include "app/program_locale.h"
+#include "ui/main_frame.h"
 
 #include <QApplication>
 
