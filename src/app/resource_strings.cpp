@@ -65,11 +65,8 @@ constexpr std::pair<unsigned, std::wstring_view> table[] = {
     {32818, L"Access the Corvasta forum"},
     {32819, L"Display the tip of the day"},
     {string_id::application_name, L"Corvasta"},
-<<<<<<< HEAD
-    {string_id::help_launch_failed, L"Failed to launch help."},
-=======
     {57665, L"Quit the application; prompts to save documents\nExit"},
->>>>>>> c770f56 (Desktop program: the main window with its one command table, menus, toolbars, panes, status bar and start-up)
+    {string_id::help_launch_failed, L"Failed to launch help."},
 };
 
 static_assert(std::ranges::is_sorted(table, {}, &std::pair<unsigned, std::wstring_view>::first));

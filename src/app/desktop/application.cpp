@@ -13,6 +13,7 @@
 #include "ui/about_dialog.h"
 #include "ui/command_ids.h"
 #include "ui/folder_pane.h"
+#include "ui/help_window.h"
 #include "ui/main_frame.h"
 #include "ui/question.h"
 #include "ui/service_hooks.h"
@@ -42,6 +43,7 @@ void call(const Hook& hook, Args&&... args) {
 Application::Application(CommandLine command_line) : command_line_(std::move(command_line)) {
   // The real dialogs, unless a test has put its own in their place.
   ui::ServiceHooks& hooks = service_hooks();
+  if (!hooks.open_help) hooks.open_help = [](const QString& topic) { ui::open_help_window(topic); };
   if (!hooks.show_about) hooks.show_about = [] { ui::show_about_box(ui::main_frame()); };
   if (!hooks.show_tip) hooks.show_tip = [](bool) { ui::show_tip_of_the_day(ui::main_frame()); };
   if (!hooks.check_for_updates) hooks.check_for_updates = [] { desktop::check_for_updates(ui::main_frame()); };
