@@ -31,6 +31,7 @@ run-cli: build
 # PNGs of the main window under a virtual X server, written to docs/screenshots/.
 screenshot: build
 	scripts/screenshot $(BUILD)/src/corvasta
+	scripts/screenshot-replace $(BUILD)/src/corvasta
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

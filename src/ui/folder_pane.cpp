@@ -1,27 +1,29 @@
 #include "ui/folder_pane.h"
 
 #include <QDir>
-#include <QLabel>
 #include <QStandardPaths>
-#include <QVBoxLayout>
 
 #include "app/resource_strings.h"
 #include "config/utf8_text.h"
+#include "ui/command_ids.h"
 #include "ui/filesys_explorer.h"
+#include "ui/main_frame.h"
+#include "ui/places.h"
 #include "ui/question.h"
 
 namespace corvasta::ui {
 
 FolderPane::FolderPane(QWidget* parent)
-    : QWidget(parent), m_title(new QLabel(string_text(string_id::folder_selector_title))), m_tree(new FilesysExplorer) {
-  setObjectName(QStringLiteral("folderPane"));
-  m_title->setBuddy(m_tree);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(2);
-  layout->addWidget(m_title);
-  layout->addWidget(m_tree, 1);
-  setFocusProxy(m_tree);
+    : TitledPane(parent, string_text(string_id::folder_selector_title)), m_tree(new FilesysExplorer) {
+  setObjectName(QStringLiteral("FolderPane"));
+  set_body(m_tree);
+  set_help_topic(this, QStringLiteral("UIFolder.htm"));
+  add_command(command_id::refresh_folders, {.run = [this] { refresh_folders(); }});
+  // The status bar shows the current folder; the frame reads it once the selection settled.
+  connect(m_tree, &FilesysExplorer::current_folder_changed, this, [] {
+    if (MainFrame* frame = main_frame())
+      QMetaObject::invokeMethod(frame, [frame] { frame->execute(command_id::refresh_idle_text); }, Qt::QueuedConnection);
+  });
   const AppSettings& record = settings();
   m_match_hidden = record.flags & option_bit::match_hidden;
   m_match_system = record.flags & option_bit::match_system;

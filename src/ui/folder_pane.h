@@ -1,20 +1,18 @@
 #pragma once
 // The folder selector pane: the title "Folder Selector:" above the folder tree. Follows the
 // options that decide which folders are listed (hidden ones, symbolic links), selects the
-// remembered folder at start-up and remembers the current folder when it closes.
-// UI thread only.
-
-#include <QWidget>
+// remembered folder at start-up, remembers the current folder when it closes, and handles
+// Refresh Folders wherever the focus is. UI thread only.
 
 #include "config/app_settings.h"
-
-class QLabel;
+#include "ui/command_target.h"
+#include "ui/titled_pane.h"
 
 namespace corvasta::ui {
 
 class FilesysExplorer;
 
-class FolderPane : public QWidget, private SettingsObserver {
+class FolderPane : public TitledPane, public CommandTarget, private SettingsObserver {
   Q_OBJECT
 
  public:
@@ -23,8 +21,8 @@ class FolderPane : public QWidget, private SettingsObserver {
 
   FilesysExplorer* tree() const { return m_tree; }
 
-  // Builds the tree and selects the stored folder, or Documents when none is stored (or the
-  // home folder when there is no Documents folder).
+  // Builds the tree and selects the stored folder, or Documents when none is stored or it
+  // has gone (the home folder when there is no Documents folder).
   void start();
   // Rebuilds the tree (every check cleared) and selects the current folder again.
   void refresh_folders();
@@ -36,7 +34,6 @@ class FolderPane : public QWidget, private SettingsObserver {
  private:
   void settings_changed() override;
 
-  QLabel* m_title;
   FilesysExplorer* m_tree;
   bool m_match_hidden = false;
   bool m_match_system = false;

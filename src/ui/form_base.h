@@ -1,12 +1,16 @@
 #pragma once
 // The base of the pages built as forms (Replace, Options): a light blue-white background
-// behind labels, check boxes and group boxes, which draw on it transparently.
+// behind labels, check boxes and group boxes, which draw on it transparently. A form is a
+// command target from creation to destruction, so its commands reach it wherever the
+// focus is.
 
 #include <QWidget>
 
+#include "ui/command_target.h"
+
 namespace corvasta::ui {
 
-class FormBase : public QWidget {
+class FormBase : public QWidget, public CommandTarget {
   Q_OBJECT
 
  public:

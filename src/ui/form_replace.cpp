@@ -11,12 +11,17 @@
 
 #include <cmath>
 
+#include "app/recent_folder_list.h"
 #include "config/utf8_text.h"
 #include "files/encodings.h"
+#include "ui/command_ids.h"
 #include "ui/editable_combo.h"
+#include "ui/main_frame.h"
+#include "ui/places.h"
 #include "ui/program_font.h"
 #include "ui/replace_commands.h"
 #include "ui/rich_text_field.h"
+#include "ui/status_bar.h"
 
 namespace corvasta::ui {
 namespace {
@@ -50,6 +55,35 @@ FormReplace::FormReplace(QWidget* parent) : FormBase(parent), m_commands(nullptr
   build_controls();
   m_commands = new ReplaceCommands(*this);
   build_layout();
+  add_commands();
+  set_help_topic(this, QStringLiteral("UIReplace.htm"));
+}
+
+void FormReplace::add_commands() {
+  using namespace command_id;
+  ReplaceCommands& commands = *m_commands;
+  add_command(replace_all, {.run = [&commands] { commands.replace_all(); },
+                            .enabled = [&commands] { return commands.can_replace_all(); }});
+  add_command(command_id::cancel, {.run = [&commands] { commands.cancel(); },
+                       .enabled = [&commands] { return commands.can_cancel(); }});
+  add_command(undo, {.run = [&commands] { commands.undo(); }, .enabled = [&commands] { return commands.can_undo(); }});
+  add_command(redo, {.run = [&commands] { commands.redo(); }, .enabled = [&commands] { return commands.can_redo(); }});
+  add_command(delete_undo_files, {.run = [&commands] { commands.delete_undo_files(); },
+                                  .enabled = [&commands] { return commands.can_delete_undo_files(); }});
+  add_command(fonts_changed, {.run = [this] {
+                                if (m_shown) apply_fonts();
+                              }});
+  // The status bar shows what a command is doing, then the current folder again.
+  connect(m_commands, &ReplaceCommands::status_text, this, [](const QString& text) {
+    if (MainFrame* frame = main_frame()) {
+      if (text.isEmpty())
+        frame->status()->show_idle_text();
+      else
+        frame->status()->show_text(text);
+    }
+  });
+  connect(m_commands, &ReplaceCommands::folder_used, this,
+          [](const std::wstring& folder) { recent_folder_list().add(folder); });
 }
 
 FormReplace::~FormReplace() {
@@ -266,20 +300,8 @@ void FormReplace::SetBusy(bool busy) {
     else
       unsetCursor();
   }
-  if (commands_changed) commands_changed();
-  if (busy) {
-    CheckCancel();
-  } else if (m_close_pending) {
-    m_close_pending = false;
-    QMetaObject::invokeMethod(window(), &QWidget::close, Qt::QueuedConnection);
-  }
-}
-
-bool FormReplace::defer_close_while_busy() {
-  if (!m_busy) return false;
-  m_cancel = true;
-  m_close_pending = true;
-  return true;
+  if (MainFrame* frame = main_frame()) frame->update_commands();
+  if (busy) CheckCancel();
 }
 
 void FormReplace::reset_encoding() {

@@ -2,7 +2,8 @@
 // The Replace page: the search text and its match options, the replacement, the include
 // and exclude file filters and the character encoding. Implements the CommandContext of
 // every running command: the busy and cancel flags live here; CheckCancel keeps the window
-// alive by pumping its events, so a command stops only between files. Loads its values
+// alive by pumping its events, so a command stops only between files (a window closed
+// meanwhile is closed by the frame once the command has stopped). Loads its values
 // from the settings when first shown and writes them back when destroyed, but only when the
 // last check of the values by a command succeeded. The encoding choice and the automatic
 // subfolder box are stored as soon as they change. UI thread only.
@@ -10,7 +11,6 @@
 #include <QPointer>
 
 #include <array>
-#include <functional>
 #include <string>
 
 #include "config/app_settings.h"
@@ -51,9 +51,6 @@ class FormReplace : public FormBase, public CommandContext, private SettingsObse
   void SetBusy(bool busy) override;
   void cancel() { m_cancel = true; }
   bool cancelled() const { return m_cancel; }
-  // A request to close met while busy: the command is cancelled and the window closes once
-  // it has stopped. False when nothing runs and the window may close now.
-  bool defer_close_while_busy();
 
   // The values as last read from the controls (by load or by a command's check).
   struct Values {
@@ -85,9 +82,6 @@ class FormReplace : public FormBase, public CommandContext, private SettingsObse
   QComboBox* encoding_combo() const { return m_encoding; }
   QCheckBox* option_box(Option which) const { return m_options[which]; }
 
-  // Called after the busy state changes, so the frame can update its commands at once.
-  std::function<void()> commands_changed;
-
  protected:
   void showEvent(QShowEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -96,6 +90,7 @@ class FormReplace : public FormBase, public CommandContext, private SettingsObse
  private:
   void build_controls();
   void build_layout();
+  void add_commands();
   void load_settings();
   void save_settings();
   void push_values();
@@ -119,7 +114,6 @@ class FormReplace : public FormBase, public CommandContext, private SettingsObse
   Values m_values;
   bool m_busy = false;
   bool m_cancel = false;
-  bool m_close_pending = false;
   bool m_valid = false;
   bool m_shown = false;
   int m_field_base_twips = 0;

@@ -2,12 +2,14 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QVariant>
 
 #include "app/resource_strings.h"
 #include "ui/border_pane.h"
+#include "ui/folder_pane.h"
+#include "ui/form_replace.h"
+#include "ui/log_page.h"
 #include "ui/question.h"
 #include "ui/titled_pane.h"
 
@@ -36,25 +38,18 @@ QWidget* placeholder_text_page(QWidget* parent, const QString& name, const QStri
   return page;
 }
 
-Pane* placeholder_folder_pane(QWidget* parent) {
-  auto* pane = new TitledPane(parent, string_text(string_id::folder_selector_title));
-  pane->setObjectName(QStringLiteral("FolderPane"));
-  auto* tree = new QTreeWidget;
-  tree->setHeaderHidden(true);
-  tree->setAccessibleName(QStringLiteral("Folders"));
-  pane->set_body(tree);
-  set_help_topic(pane, QStringLiteral("UIFolder.htm"));
-  return pane;
-}
-
 }  // namespace
 
 PlaceFactories default_place_factories() {
   return {
-      .folder_pane = placeholder_folder_pane,
-      .replace_page = [](QWidget* parent) { return placeholder_form(parent, QStringLiteral("Replace"), QStringLiteral("UIReplace.htm")); },
+      .folder_pane = [](QWidget* parent) -> Pane* { return new FolderPane(parent); },
+      .replace_page = [](QWidget* parent) -> QWidget* { return new FormReplace(parent); },
       .options_page = [](QWidget* parent) { return placeholder_form(parent, QStringLiteral("Options"), QStringLiteral("UIOptions.htm")); },
-      .log_page = [](QWidget* parent) { return placeholder_text_page(parent, QStringLiteral("Log"), QStringLiteral("UILog.htm")); },
+      .log_page = [](QWidget* parent) -> QWidget* {
+        auto* page = new LogPage(parent);
+        set_help_topic(page, QString::fromLatin1(LogPage::help_topic));
+        return page;
+      },
       .test_page = [](QWidget* parent) { return placeholder_text_page(parent, QStringLiteral("Test"), QStringLiteral("UITest.htm")); },
   };
 }

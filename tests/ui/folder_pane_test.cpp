@@ -216,15 +216,6 @@ class FolderPaneTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
-  QDir().mkpath(home.path() + "/Documents");
-  QApplication application(argc, argv);
-  corvasta::test::install_fallback_answerer();
-  FolderPaneTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return corvasta::test::run_in_own_home<FolderPaneTest>(argc, argv); }
 
 #include "folder_pane_test.moc"

@@ -232,16 +232,6 @@ class FolderTreeTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  // The trash and Documents of a test live in a home folder of its own.
-  QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
-  QDir().mkpath(home.path() + "/.local/share");
-  QApplication application(argc, argv);
-  corvasta::test::install_fallback_answerer();
-  FolderTreeTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return corvasta::test::run_in_own_home<FolderTreeTest>(argc, argv); }
 
 #include "folder_tree_test.moc"

@@ -408,25 +408,6 @@ class FormReplaceTest : public QObject {
     QVERIFY(!form().IsBusy());
   }
 
-  // Closing the window during a run cancels it and closes once the run has stopped.
-  void close_while_busy_waits_for_the_command() {
-    disk.folder(QStringLiteral("many"));
-    for (int index = 0; index < 100; ++index) disk.file(QStringLiteral("many/f%1.txt").arg(index), "red\n");
-    check(QStringLiteral("many"));
-    type(form().search_field(), QStringLiteral("red"));
-    bool asked_to_close = false;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-      if (!asked_to_close && form().IsBusy()) asked_to_close = form().defer_close_while_busy();
-    });
-    closer.start(0);
-    form().commands().replace_all();
-    closer.stop();
-    QVERIFY(asked_to_close);
-    QVERIFY(window->host.isVisible());
-    QTRY_VERIFY(!window->host.isVisible());
-  }
-
   void double_click_on_the_background_resets_the_encoding() {
     form().encoding_combo()->setCurrentIndex(0);
     QTest::mouseDClick(&form(), Qt::LeftButton, {}, QPoint(2, 2));
@@ -453,14 +434,6 @@ class FormReplaceTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
-  QApplication application(argc, argv);
-  corvasta::test::install_fallback_answerer();
-  FormReplaceTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return corvasta::test::run_in_own_home<FormReplaceTest>(argc, argv); }
 
 #include "form_replace_test.moc"

@@ -87,6 +87,8 @@ class MainFrameTest : public QObject {
   void initTestCase() {
     place_factories().log_page = [this](QWidget* parent) { return log_page_ = new SavingPage(parent); };
     place_factories().test_page = [this](QWidget* parent) { return test_page_ = new SavingPage(parent); };
+    // The frame's own routing is tested with stand-in handlers, not the Replace page's.
+    place_factories().replace_page = [](QWidget* parent) { return new QWidget(parent); };
     set_answerer([this](const Question& question) {
       asked_ << question;
       return answer_;

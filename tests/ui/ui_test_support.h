@@ -2,6 +2,7 @@
 // Stand-ins for the window's sinks in desktop tests, a folder tree on disk, and a way to
 // answer every question the program asks. Header only: each test program includes it.
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -104,6 +105,22 @@ class TempTree {
  private:
   QTemporaryDir m_dir;
 };
+
+// Runs a test object in a home folder of its own (settings, Documents and trash inside it),
+// with every unexpected question answered by the fallback answerer.
+template <class Test>
+int run_in_own_home(int argc, char** argv) {
+  QTemporaryDir home;
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
+  QDir().mkpath(home.path() + "/.local/share");
+  QDir().mkpath(home.path() + "/Documents");
+  QApplication application(argc, argv);
+  install_fallback_answerer();
+  Test test;
+  return QTest::qExec(&test, argc, argv);
+}
 
 inline QString qt(const std::wstring& text) { return QString::fromStdString(to_utf8(text)); }
 
