@@ -14,6 +14,7 @@ JOBS=${JOBS:-2}
 BENCH_LOCALE=${BENCH_LOCALE:-C.UTF-8}
 BIG_MIB=${BIG_MIB:-1024}
 PROSE_MB=${PROSE_MB:-52}
+BIG_EXPRS=${BIG_EXPRS:-lit re}  # the large file: literal and regular expression, matching case
 CORVASTA=${CORVASTA_CLI:-$BUILD_DIR/src/cli/corvasta-cli}
 
 corpora=(a c)
@@ -32,7 +33,8 @@ usage: bench/replace_bench.sh [OPTIONS]
                    regular expression, matching case and ignoring it)
   --no-build       use the binaries already in BUILD_DIR
   --clean          delete the generated corpora when done
-environment: REPS (default 3), BENCH_WORK (work folder, default bench/out),
+environment: REPS (default 3), BENCH_WORK (work folder, default bench/out), PROSE_MB (52),
+  BIG_EXPRS (expressions run on corpus b, default "lit re"),
   BUILD_DIR (default build-bench), CORVASTA_CLI (binary to test), JOBS (default 2),
   BENCH_LOCALE (locale of every tool, default C.UTF-8), BIG_MIB (size of corpus b, 1024)
 EOF
@@ -129,6 +131,9 @@ RUN_DIR=$WORK/run
 META=$WORK/meta
 LOGS=$WORK/logs
 export TMPDIR=$WORK/tmp
+# corvasta-cli keeps its settings and an undo journal there: every run starts without them,
+# as a first run does, so that no run pays for the journal of the runs before it.
+export XDG_CONFIG_HOME=$WORK/corvasta-config
 rm -rf "$RUN_DIR" "$META" "$LOGS" "$TMPDIR"
 printf 'corpus\texpression\ttool\trun\tseconds\tpeak_kb\n' >"$WORK/raw.tsv"
 mkdir -p "$CORPORA_DIR" "$RUN_DIR" "$META" "$LOGS" "$TMPDIR"
@@ -188,9 +193,9 @@ expr_label() {
 # shellcheck disable=SC2016
 command_for() {
   local tool=$1 expr=${2%-i} corpus=$3 icase=""
-  [ "$2" != "$expr" ] && icase=1
+  if [ "$2" != "$expr" ]; then icase=1; fi
   local flag=g
-  [ -n "$icase" ] && flag=gI
+  if [ -n "$icase" ]; then flag=gI; fi
   local sed_script=(-E "s/foo(\\w+)42/\\1X/$flag")
   if [ "$expr" = lit ]; then sed_script=("s/fooBar42/bazQux7/$flag"); fi
   case $tool in
@@ -202,7 +207,7 @@ command_for() {
       CMD='exec "$2" -R --quiet-unchanged "${@:3}" "$1"'
       if [ "$expr" = lit ]; then CMD_ARGS=("$CORVASTA" -s fooBar42 -r bazQux7)
       else CMD_ARGS=("$CORVASTA" -x -s 'foo(\w+)42' -r '${1}X'); fi
-      [ -z "$icase" ] && CMD_ARGS+=(-c) ;;
+      if [ -z "$icase" ]; then CMD_ARGS+=(-c); fi ;;
     sed)
       CMD='find "$1" -type f -print0 | xargs -0 -r sed -i "${@:2}"'
       CMD_ARGS=("${sed_script[@]}") ;;
@@ -211,7 +216,7 @@ command_for() {
       # Greek and Cyrillic letters as the other tools do.
       CMD='find "$1" -type f -print0 | xargs -0 -r perl "${@:2}"'
       local pflag=g
-      [ -n "$icase" ] && pflag=gi
+      if [ -n "$icase" ]; then pflag=gi; fi
       CMD_ARGS=(-pi -e "s/fooBar42/bazQux7/$pflag")
       if [ "$expr" = re ]; then CMD_ARGS=(-pi -e "s/foo(\\w+)42/\${1}X/$pflag"); fi
       if [ "$corpus" = c ]; then CMD_ARGS=(-CSD "${CMD_ARGS[@]}"); fi ;;
@@ -219,12 +224,12 @@ command_for() {
       CMD='find "$1" -type f -print0 | xargs -0 -r sd "${@:2}"'
       CMD_ARGS=("$SD_FIXED" fooBar42 bazQux7)
       if [ "$expr" = re ]; then CMD_ARGS=('foo(\w+)42' '${1}X'); fi
-      [ -n "$icase" ] && CMD_ARGS=(-f i "${CMD_ARGS[@]}") ;;
+      if [ -n "$icase" ]; then CMD_ARGS=(-f i "${CMD_ARGS[@]}"); fi ;;
     rg+sed)
       # -uu: also hidden and git-ignored files, as find does.
       CMD='rg -uu --null -l "$2" "$3" -e "$4" "$1" | xargs -0 -r sed -i "${@:5}"'
       local rg_case=--case-sensitive
-      [ -n "$icase" ] && rg_case=--ignore-case
+      if [ -n "$icase" ]; then rg_case=--ignore-case; fi
       CMD_ARGS=("$rg_case" --fixed-strings fooBar42 "${sed_script[@]}")
       if [ "$expr" = re ]; then CMD_ARGS=("$rg_case" --no-fixed-strings 'foo\w+42' "${sed_script[@]}"); fi ;;
   esac
@@ -279,7 +284,11 @@ for c in "${corpora[@]}"; do
   say "corpus $c: $files files, $size_mb MB"
   summary+=("$(corpus_name "$c"): $files files, $size_mb MB on disk, $(tr -dc '\0' <"$META/$c-lit.matched" | wc -c) with matches")
 
-  for e in "${exprs[@]}"; do
+  corpus_exprs=("${exprs[@]}")
+  if [ "$c" = b ]; then
+    read -r -a corpus_exprs <<<"$BIG_EXPRS"
+  fi
+  for e in "${corpus_exprs[@]}"; do
     # Files without a match: every file minus the matched ones.
     comm -z -23 "$META/$c.all" <(sort -z "$META/$c-$e.matched") >"$META/$c-$e.unmatched"
     nmatched=$(tr -dc '\0' <"$META/$c-$e.matched" | wc -c)
@@ -298,7 +307,7 @@ for c in "${corpora[@]}"; do
       times=(); peak=0; untouched=yes; status=ok
       for ((rep = 1; rep <= REPS; rep++)); do
         copy=$RUN_DIR/$c
-        rm -rf "$copy" "$TMPDIR" && mkdir -p "$TMPDIR"
+        rm -rf "$copy" "$TMPDIR" "$XDG_CONFIG_HOME" && mkdir -p "$TMPDIR"
         cp -a "$pristine" "$copy"
         sync  # the copy's writes are not part of any tool's time
         CMD_ARGS=(); command_for cat "$e" "$c"
