@@ -86,7 +86,8 @@ MainFrame::MainFrame(QWidget* parent)
     if (busy()) return;
     close_timer_->stop();
     close_pending_ = false;
-    close();
+    // Closed meanwhile (the form may close the window itself when its command ends).
+    if (isVisible()) close();
   });
 
   restore_placement();

@@ -385,6 +385,23 @@ class MainFrameTest : public QObject {
     QCOMPARE(cancels, 1);
   }
 
+  // The form may close the window itself when its cancelled command ends; the waiting close
+  // must not ask about the backups a second time.
+  void close_after_the_command_asks_once() {
+    test::FakeContext context;
+    CommandTarget form;
+    form.add_command(command_id::cancel, {.run = [] {}, .enabled = [&] { return context.busy; }});
+    context.busy = true;
+    undo_store().backups_exist = true;
+    answer_ = QMessageBox::No;
+    frame_->close();
+    context.busy = false;
+    QVERIFY(frame_->close());
+    QTest::qWait(150);
+    QCOMPARE(asked_.size(), 1);
+    QVERIFY(!frame_->isVisible());
+  }
+
   void status_bar_idle_text_and_progress() {
     test::FakeFolders folders;
     folders.current = L"/srv/texts";
