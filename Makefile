@@ -32,6 +32,7 @@ run-cli: build
 screenshot: build
 	scripts/screenshot $(BUILD)/src/corvasta
 	scripts/screenshot-replace $(BUILD)/src/corvasta
+	scripts/screenshot-dialogs $(BUILD)/src/corvasta
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

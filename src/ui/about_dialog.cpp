@@ -1,12 +1,11 @@
 #include "ui/about_dialog.h"
 
+#include "ui/command_icons.h"
 #include "ui/dialog_units.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace corvasta::ui {
@@ -24,9 +23,7 @@ AboutDialog::AboutDialog(QWidget* parent, const VersionInfo& version)
   const DialogUnits units(fontMetrics());
 
   auto* icon = new QLabel(this);
-  QIcon application_icon = QApplication::windowIcon();
-  if (application_icon.isNull()) application_icon = style()->standardIcon(QStyle::SP_ComputerIcon);
-  icon->setPixmap(application_icon.pixmap(32, 32));
+  icon->setPixmap(application_icon().pixmap(32, 32));
   icon->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   icon->setAccessibleName(QStringLiteral("Corvasta"));
   version_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -29,11 +29,13 @@ int main(int argc, char** argv) {
 
   corvasta::set_program_locale();
   corvasta::Application application(command_line);
-  if (!application.start()) return 0;
+  // Listening before start-up, so that a second instance started while a start-up box (the
+  // tip of the day) is open hands over instead of opening a second window.
   corvasta::desktop::InstanceServer instance_server([&application](const corvasta::CommandLine& handed_over) {
     corvasta::desktop::bring_to_front(application.frame());
     application.apply_command_line(handed_over);
   });
+  if (!application.start()) return 0;
   const int status = QApplication::exec();
   application.finish();
   return status;

@@ -3,6 +3,7 @@
 #include "app/desktop/instance_server.h"
 
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -46,12 +47,37 @@ class InstanceServerTest : public QObject {
     QCOMPARE(applied->test_file, std::wstring(L"n\u00f6tes \U0001F4DD.txt"));
   }
 
+  // Both processes are the real program; the first is still in its start-up, showing the
+  // tip of the day of a first run.
+  void the_running_program_takes_the_hand_over_during_its_start_up() {
+    QTemporaryDir config;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", config.path());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    const QString program = QStringLiteral(CORVASTA_TEST_BINARY_DIR "/src/corvasta");
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.start(program, QStringList());
+    QTRY_VERIFY_WITH_TIMEOUT(is_listening(), 20000);
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(program, {"-s", "-f", config.path()});
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 20000);
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished();
+  }
+
   void without_a_running_instance_the_hand_over_reports_failure() {
     QVERIFY(!hand_over_to_running_instance(L"-s -f /tmp"));
   }
 
   void a_socket_left_by_a_dead_instance_is_replaced() {
     const QString name = instance_server_name();
+    QFile::remove(name);  // the killed program of an earlier test may have left its socket
     QFile stale(name);
     QVERIFY(stale.open(QIODevice::WriteOnly));
     stale.close();
@@ -76,6 +102,12 @@ class InstanceServerTest : public QObject {
   }
 
  private:
+  static bool is_listening() {
+    QLocalSocket probe;
+    probe.connectToServer(instance_server_name());
+    return probe.waitForConnected(100);
+  }
+
   QTemporaryDir runtime_dir_;
 };
 
