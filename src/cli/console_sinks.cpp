@@ -14,8 +14,8 @@ namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
-// Every Ctrl+C only asks for the cancel: the run always stops between two files, never
-// in the middle of one.
+// Ctrl+C only asks for the cancel: the run stops after the next match, skipping the file in
+// progress as a whole, or between two files.
 extern "C" void on_interrupt(int) { g_interrupted = 1; }
 
 const char* colour_start(int colour) {

@@ -55,6 +55,8 @@ class InterruptContext : public CommandContext {
   bool IsBusy() override { return busy_; }
   bool CheckCancel() override;
   void SetBusy(bool busy) override;
+  // Reads the same flag, so Ctrl+C also stops the file in progress.
+  bool CancelRequested() override { return CheckCancel(); }
 
  private:
   bool busy_ = false;

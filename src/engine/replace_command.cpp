@@ -62,16 +62,22 @@ void copy_text(wide_mapfile& text, std::int64_t from, std::int64_t to, TextFileW
   }
 }
 
+// Thrown out of a file when the user cancels in the middle of it.
+struct FileInterrupted {};
+
 // Writes the text with every match replaced into the writer; returns the number of matches.
-// Before the first match nothing is written: a file without one is never copied.
+// Before the first match nothing is written: a file without one is never copied. The cancel
+// is asked after each match, which costs nothing next to finding one.
 template <typename It>
 std::uint64_t write_replaced(It begin, It end, const wchar_t* base, const SearchSpec& spec,
-                             const SearchExpression& expression, wide_mapfile& text, TextFileWriter& writer) {
+                             const SearchExpression& expression, wide_mapfile& text, TextFileWriter& writer,
+                             CommandContext& context) {
   using MatchIterator = boost::regex_iterator<It, wchar_t, Regex::traits_type>;
   const bool literal = (spec.format_flags & rc::format_literal) != 0;
   std::uint64_t count = 0;
   std::int64_t written_to = 0;
   for (MatchIterator it(begin, end, expression.regex(), spec.match_flags), last; it != last; ++it) {
+    if (context.CancelRequested()) throw FileInterrupted{};
     const auto& match = *it;
     copy_text(text, written_to, position_of(match[0].first, base), writer);
     if (literal)
@@ -88,7 +94,7 @@ std::uint64_t write_replaced(It begin, It end, const wchar_t* base, const Search
 // A text that one view holds whole is searched through plain pointers, which the
 // expression engine walks faster than the mapped-file iterator.
 std::uint64_t write_replaced(text_loader& loader, const SearchSpec& spec, const SearchExpression& expression,
-                             bool fast_paths, TextFileWriter& writer) {
+                             bool fast_paths, TextFileWriter& writer, CommandContext& context) {
   wide_mapfile& text = loader.m_mapDst;
   const std::int64_t length = loader.decoded_length;
   if (length > 0 && text.view_begin() == 0 && text.view_end() >= length && text.view_data() != nullptr) {
@@ -96,9 +102,9 @@ std::uint64_t write_replaced(text_loader& loader, const SearchSpec& spec, const 
     if (fast_paths && !expression.required_ignores_case() &&
         !ContainsText(base, static_cast<std::size_t>(length), expression.required_text()))
       return 0;
-    return write_replaced(base, base + length, base, spec, expression, text, writer);
+    return write_replaced(base, base + length, base, spec, expression, text, writer, context);
   }
-  return write_replaced(loader.begin(), loader.end(), nullptr, spec, expression, text, writer);
+  return write_replaced(loader.begin(), loader.end(), nullptr, spec, expression, text, writer, context);
 }
 
 // The temporary file of the file in progress: deleted if the file fails.
@@ -169,6 +175,7 @@ struct RunFiles {
   TemporaryFiles& temps;
   const ReplacedFiles& replaced;
   const RequiredBytes* prefilter;  // null when the fast paths are off
+  CommandContext& context;
 };
 
 FileResult replace_in_file(FileEntry& entry, const SearchSpec& spec, const SearchExpression& expression,
@@ -207,7 +214,7 @@ FileResult replace_in_file(FileEntry& entry, const SearchSpec& spec, const Searc
   if (writer_fd < 0) throw file_error(temp.path, errno);
   writer.Attach(writer_fd, temp.path);
 
-  const std::uint64_t count = write_replaced(loader, spec, expression, run.prefilter != nullptr, writer);
+  const std::uint64_t count = write_replaced(loader, spec, expression, run.prefilter != nullptr, writer, run.context);
   loader.m_mapDst.close();
   loader.close_source();
 
@@ -279,7 +286,7 @@ bool ReplaceCommand::Execute(CommandContext& context) {
       TemporaryFiles temps;
       const RequiredBytes prefilter(expression.required_text(), expression.required_ignores_case(),
                                     expression.regex(), loader.converter);
-      RunFiles run_files{loader, writer, temps, replaced, fast_paths_ ? &prefilter : nullptr};
+      RunFiles run_files{loader, writer, temps, replaced, fast_paths_ ? &prefilter : nullptr, context};
       for (std::size_t i = 0; i < files_.size() && !context.CheckCancel(); ++i) {
         FileEntry& entry = files_[i];
         try {
@@ -293,6 +300,11 @@ bool ReplaceCommand::Execute(CommandContext& context) {
             changes += file.changes;
           }
           progress_set_pos(static_cast<std::int32_t>(i + 1));
+        } catch (const FileInterrupted&) {
+          // Its temporary file is gone and the file is as it was; the run ends as a cancel.
+          log.Write(entry.path + L": ", log_normal, false);
+          log.Write(L"interrupted, left unchanged", log_warning, true);
+          break;
         } catch (const errors::BaseException& error) {
           WriteFileFailure(log, entry.path, error.message());
         } catch (const std::exception& error) {

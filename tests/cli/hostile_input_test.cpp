@@ -1,10 +1,17 @@
 // corvasta-cli against expressions and formats built to exhaust it: refused before the run
 // or stopped, never a crash, and no file touched.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "support/cli_process.h"
 #include "support/temp_dir.h"
@@ -79,6 +86,66 @@ TEST(HostileInput, NestingIsRefusedBeforeTheRunBeyondTheLimits) {
     EXPECT_TRUE(read_file(dir / "t/a.txt") == row.content);
     EXPECT_FALSE(has_temporary_file(dir));
   }
+}
+
+// Waits until condition holds or the time is up; returns whether it held.
+template <typename Condition>
+bool wait_for(Condition condition, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// An alternative that matches at every line end, where each attempt between two matches
+// scans to the end of the text: a minute for this file. Ctrl+C stops it at once.
+TEST(HostileInput, CtrlCStopsTheFileInProgress) {
+  TempDir dir;
+  fs::create_directories(dir / "t");
+  std::string slow;
+  for (int line = 0; line < 2048; ++line) slow += std::string(63, 'a') + "\n";
+  write_file(dir / "t/a.txt", slow);
+  write_file(dir / "t/b.txt", "y\n");
+  const std::string report = (dir / "report.out").string();
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("XDG_CONFIG_HOME", (dir / "config-home").c_str(), 1);
+    setenv("XDG_STATE_HOME", (dir / "state-home").c_str(), 1);
+    const int out = open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, STDOUT_FILENO);
+    const std::string cli = std::string(CORVASTA_TEST_BINARY_DIR) + "/src/cli/corvasta-cli";
+    const std::string folder = (dir / "t").string();
+    execl(cli.c_str(), cli.c_str(), "--color=never", "-x", "-c", "-s", "\\n|[^x]*y", "-r", "R", folder.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The temporary file exists from the moment the file is being searched.
+  ASSERT_TRUE(wait_for([&] { return has_temporary_file(dir); }, std::chrono::seconds(30)));
+  const auto interrupted = std::chrono::steady_clock::now();
+  kill(child, SIGINT);
+  int status = 0;
+  const bool ended = wait_for([&] { return waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(20));
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(5));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);  // nothing changed
+  EXPECT_TRUE(read_file(dir / "t/a.txt") == slow);
+  EXPECT_EQ(read_file(dir / "t/b.txt"), "y\n");
+  EXPECT_FALSE(has_temporary_file(dir));
+  const std::string out = read_file(report);
+  const std::string ending = (dir / "t/a.txt").string() +
+                             ": interrupted, left unchanged\n\nCommand interrupted!\nNumber of files searched: 2\n"
+                             "Number of files modified: 0\nTotal changes made: 0\n=== END REPLACE COMMAND ===\n";
+  ASSERT_GE(out.size(), ending.size());
+  EXPECT_EQ(out.substr(out.size() - ending.size()), ending);
 }
 
 }  // namespace
