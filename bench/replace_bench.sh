@@ -131,9 +131,9 @@ RUN_DIR=$WORK/run
 META=$WORK/meta
 LOGS=$WORK/logs
 export TMPDIR=$WORK/tmp
-# corvasta-cli keeps its settings and an undo journal there: every run starts without them,
+# corvasta-cli keeps its settings and its undo journal there: every run starts without them,
 # as a first run does, so that no run pays for the journal of the runs before it.
-export XDG_CONFIG_HOME=$WORK/corvasta-config
+export XDG_CONFIG_HOME=$WORK/corvasta-config XDG_STATE_HOME=$WORK/corvasta-config/state
 rm -rf "$RUN_DIR" "$META" "$LOGS" "$TMPDIR"
 printf 'corpus\texpression\ttool\trun\tseconds\tpeak_kb\n' >"$WORK/raw.tsv"
 mkdir -p "$CORPORA_DIR" "$RUN_DIR" "$META" "$LOGS" "$TMPDIR"
