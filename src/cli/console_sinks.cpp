@@ -14,9 +14,21 @@ namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
-// Ctrl+C only asks for the cancel: the run stops after the next match, skipping the file in
-// progress as a whole, or between two files.
-extern "C" void on_interrupt(int) { g_interrupted = 1; }
+// The first Ctrl+C (or SIGTERM, SIGHUP) asks for the cancel: the run stops after the next
+// match, skipping the file in progress as a whole, or between two files. A second one ends
+// the process at once, with the signal's own default action: a file only ever changes by a
+// rename, so stopping anywhere leaves each file whole.
+extern "C" void on_interrupt(int signal_number) {
+  if (g_interrupted == 0) {
+    g_interrupted = 1;
+    return;
+  }
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+  ::raise(signal_number);  // delivered as the handler returns
+}
 
 const char* colour_start(int colour) {
   switch (colour) {
@@ -89,12 +101,12 @@ InterruptContext::InterruptContext() {
   action.sa_handler = on_interrupt;
   action.sa_flags = SA_RESTART;  // a write of the report interrupted by Ctrl+C goes on
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &previous_);
+  for (std::size_t i = 0; i < std::size(cancel_signals); ++i) sigaction(cancel_signals[i], &action, &previous_[i]);
   publish_command_context(this);
 }
 
 InterruptContext::~InterruptContext() {
-  sigaction(SIGINT, &previous_, nullptr);
+  for (std::size_t i = 0; i < std::size(cancel_signals); ++i) sigaction(cancel_signals[i], &previous_[i], nullptr);
   if (command_context() == this) publish_command_context(nullptr);
 }
 

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 
 #include <string>
 
@@ -47,7 +48,8 @@ class ConsoleDiff : public DiffSink {
   std::wstring here_;  // the current folder and "/"
 };
 
-// Busy and cancel state; Ctrl+C (SIGINT) is the Cancel command.
+// Busy and cancel state; Ctrl+C (SIGINT), SIGTERM and SIGHUP are the Cancel command, and
+// a second one of them ends the process at once.
 class InterruptContext : public CommandContext {
  public:
   InterruptContext();
@@ -61,7 +63,8 @@ class InterruptContext : public CommandContext {
  private:
   bool busy_ = false;
   bool cancel_ = false;
-  struct sigaction previous_ {};
+  static constexpr int cancel_signals[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction previous_[std::size(cancel_signals)] {};
 };
 
 }  // namespace corvasta::cli

@@ -9,10 +9,14 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <optional>
+#include <random>
+#include <string>
 
-#include "files/file_attributes.h"
+#include "config/file_replace.h"
 #include "config/utf8_text.h"
+#include "engine/file_metadata.h"
+#include "files/file_attributes.h"
+#include "files/system_calls.h"
 
 namespace corvasta {
 namespace {
@@ -37,14 +41,8 @@ bool exists(const std::wstring& path) {
   return ::lstat(to_utf8(path).c_str(), &info) == 0;
 }
 
-}  // namespace
-
-std::wstring folder_of(const std::wstring& path) {
-  const auto slash = path.rfind(L'/');
-  return slash == std::wstring::npos ? path : path.substr(0, slash);
-}
-
-std::wstring MakeBackupName(const std::wstring& path) {
+// The eleven candidate names of path's backups, in order.
+std::vector<std::wstring> backup_candidates(const std::wstring& path) {
   std::wstring base = path;
   const auto slash = base.rfind(L'/');
   const std::wstring folder = slash == std::wstring::npos ? L"" : base.substr(0, slash + 1);
@@ -52,20 +50,147 @@ std::wstring MakeBackupName(const std::wstring& path) {
   if (to_utf8(name).size() + suffix_bytes > NAME_MAX) base = folder + cut_to_bytes(name, NAME_MAX - suffix_bytes);
   if (to_utf8(base).size() + suffix_bytes >= PATH_MAX) base = cut_to_bytes(base, PATH_MAX - suffix_bytes - 1);
   base += L"-";
-
-  std::optional<std::wstring> oldest;
-  std::chrono::system_clock::time_point oldest_time{};
+  std::vector<std::wstring> candidates;
   for (int n = 0; n <= 10; ++n) {
     wchar_t digits[8];
     std::swprintf(digits, 8, L"%02d", n);
-    const std::wstring candidate = base + digits;
+    candidates.push_back(base + digits);
+  }
+  return candidates;
+}
+
+// Errors of a hard link or an exchange on a file system that cannot make one.
+bool unsupported(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS || error == EINVAL;
+}
+
+// A name "TMP<unique>.TMP" in folder that does not exist yet.
+std::wstring fresh_temp_name(const std::wstring& folder) {
+  static std::minstd_rand random(static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(::time(nullptr)));
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (;;) {
+    std::string unique;
+    for (int i = 0; i < 6; ++i) unique += letters[random() % (sizeof letters - 1)];
+    const std::wstring name = folder + L"/TMP" + from_utf8(unique) + L".TMP";
+    if (!exists(name)) return name;
+  }
+}
+
+// Renames from to to, failing when to exists. Where the file system cannot rename that
+// way (NFS), a hard link and an unlink do the same.
+int rename_no_replace(const std::wstring& from, const std::wstring& to) {
+  const std::string source = to_utf8(from), target = to_utf8(to);
+  if (system_calls().renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return errno;
+  if (system_calls().linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), 0) != 0) return errno;
+  ::unlink(source.c_str());
+  return 0;
+}
+
+// Copies the whole content of one open file into another, from their starts.
+int copy_contents(int from, int to) {
+  char buffer[65536];
+  for (off_t offset = 0;;) {
+    const ssize_t got = ::pread(from, buffer, sizeof buffer, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = system_calls().pwrite(to, buffer + done, static_cast<std::size_t>(got - done), offset + done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return errno;
+      done += put;
+    }
+    offset += got;
+  }
+}
+
+// Gives a file without a name the name `name`, which must not exist. Where the file system
+// refuses the link, its content and metadata are copied into a named file, which is then
+// renamed to `name`.
+int link_unnamed(const TempFile& temp, const std::wstring& name) {
+  const std::string proc = "/proc/self/fd/" + std::to_string(temp.fd);
+  if (system_calls().linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, to_utf8(name).c_str(), AT_SYMLINK_FOLLOW) == 0)
+    return 0;
+  const int link_error = errno;
+  if (!unsupported(link_error) && link_error != ENOENT) return link_error;
+  std::string pattern = to_utf8(temp.folder) + "/TMPXXXXXX.TMP";
+  FileDescriptor copy(::mkostemps(pattern.data(), 4, O_CLOEXEC));
+  if (copy.get() < 0) return errno;
+  const std::wstring copy_name = from_utf8(pattern);
+  std::vector<LostAttribute> ignored;  // copied from a file that already holds them all
+  int error = copy_contents(temp.fd, copy.get());
+  if (error == 0) error = copy_metadata(temp.fd, copy.get(), ignored);
+  if (error == 0 && system_calls().fsync(copy.get()) != 0) error = errno;
+  if (error == 0) error = rename_no_replace(copy_name, name);
+  if (error != 0) delete_file(copy_name);
+  return error;
+}
+
+// Gives the old version at path the name backup (a hard link, or a rename that refuses to
+// replace where links are not supported).
+int keep_as_backup(const std::wstring& path, const std::wstring& backup, bool& linked) {
+  const std::string from = to_utf8(path), to = to_utf8(backup);
+  linked = system_calls().linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0;
+  if (linked) return 0;
+  const int link_error = errno;
+  if (!unsupported(link_error)) return link_error;
+  return rename_no_replace(path, backup);
+}
+
+// Swap for file systems that cannot exchange two names: the new file, now at backup,
+// steps aside to a fresh name; the old version gets the backup name; the new file is
+// renamed over path. Every failure puts things back as they were.
+std::optional<SwapFailure> swap_by_renames(const std::wstring& path, const std::wstring& backup) {
+  const std::wstring aside = fresh_temp_name(folder_of(backup));
+  if (const int error = rename_no_replace(backup, aside)) {
+    delete_file(backup);
+    return SwapFailure{error, path};
+  }
+  bool linked = false;
+  if (const int error = keep_as_backup(path, backup, linked)) {
+    delete_file(aside);
+    return SwapFailure{error, path};
+  }
+  if (system_calls().renameat2(AT_FDCWD, to_utf8(aside).c_str(), AT_FDCWD, to_utf8(path).c_str(), 0) != 0) {
+    const int error = errno;
+    if (linked)
+      delete_file(backup);
+    else
+      rename_no_replace(backup, path);  // the path is free: nothing can be overwritten
+    delete_file(aside);
+    return SwapFailure{error, aside};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::wstring folder_of(const std::wstring& path) {
+  const auto slash = path.rfind(L'/');
+  return slash == std::wstring::npos ? path : path.substr(0, slash);
+}
+
+std::optional<std::wstring> first_free_backup_name(const std::wstring& path) {
+  for (const std::wstring& candidate : backup_candidates(path))
     if (!exists(candidate)) return candidate;
+  return std::nullopt;
+}
+
+std::wstring MakeBackupName(const std::wstring& path, const std::function<bool(const std::wstring&)>& in_use) {
+  const std::vector<std::wstring> candidates = backup_candidates(path);
+  std::optional<std::wstring> oldest;
+  std::chrono::system_clock::time_point oldest_time{};
+  for (const std::wstring& candidate : candidates) {
+    if (!exists(candidate)) return candidate;
+    // Only a backup of the program's own that no command still needs may go; a file the
+    // user made under such a name never does.
+    if (!is_listed_hidden(candidate) || in_use(candidate)) continue;
     const auto created = file_creation_time(candidate);
     // Ties keep the lower number.
     if (created && (!oldest || *created < oldest_time)) oldest = candidate, oldest_time = *created;
   }
-  if (!oldest) return base + L"10";
-  delete_file(*oldest);
+  if (!oldest || delete_file(*oldest) != 0) return candidates.back();  // in use: the swap fails
   return *oldest;
 }
 
@@ -80,50 +205,46 @@ std::wstring resolve_target(const std::wstring& path) {
   return target;
 }
 
-TempFile create_temp_file(const std::wstring& folder, const std::wstring& like_path) {
+TempFile create_temp_file(const std::wstring& folder) {
   TempFile temp;
-  std::string pattern = to_utf8(folder) + "/TMPXXXXXX.TMP";
-  temp.fd = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
-  if (temp.fd < 0) {
-    temp.error = errno;
+  temp.folder = folder;
+  const std::string native = to_utf8(folder);
+  temp.fd = system_calls().open(native.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (temp.fd >= 0) return temp;
+  const int error = errno;
+  // Kernels and file systems without unnamed files refuse the flag in one of these ways.
+  if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL) {
+    temp.error = error;
     return temp;
   }
-  temp.path = from_utf8(pattern);
-  take_permissions_of(temp.fd, like_path);
+  std::string pattern = native + "/TMPXXXXXX.TMP";
+  temp.fd = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
+  if (temp.fd < 0)
+    temp.error = errno;
+  else
+    temp.path = from_utf8(pattern);
   return temp;
 }
 
-bool take_permissions_of(int fd, const std::wstring& like_path) {
-  struct stat original {};
-  if (::stat(to_utf8(like_path).c_str(), &original) != 0) return false;
-  // Owner and group only where allowed; the permission bits always.
-  if (::fchown(fd, original.st_uid, original.st_gid) != 0) {
-    [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), original.st_gid);
-  }
-  return ::fchmod(fd, (original.st_mode & 0777) | S_IWUSR) == 0;
-}
-
-int keep_as_backup(const std::wstring& path, const std::wstring& backup, bool& linked) {
-  const std::string from = to_utf8(path), to = to_utf8(backup);
-  linked = ::link(from.c_str(), to.c_str()) == 0;
-  if (linked) return 0;
-  const int link_error = errno;
-  if (link_error != EPERM && link_error != EOPNOTSUPP && link_error != EMLINK && link_error != ENOSYS)
-    return link_error;
-  // File systems without hard links: move the file aside, never over an existing name.
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) return errno;
-  return 0;
-}
-
-void drop_backup(const std::wstring& path, const std::wstring& backup, bool linked) {
-  if (linked)
-    delete_file(backup);
-  else
-    rename_file(backup, path);
+std::optional<SwapFailure> swap_in(TempFile& temp, const std::wstring& path, const std::wstring& backup) {
+  // First the new file takes the backup's name (listed as hidden already) ...
+  const int placed = temp.named() ? rename_no_replace(temp.path, backup) : link_unnamed(temp, backup);
+  if (placed != 0) return SwapFailure{placed, path};
+  if (temp.named()) temp.path.clear();
+  // ... then it trades places with the old version in one step: no moment without a file
+  // at path, and the backup holds the old version from the moment it holds anything old.
+  if (system_calls().renameat2(AT_FDCWD, to_utf8(path).c_str(), AT_FDCWD, to_utf8(backup).c_str(),
+                               RENAME_EXCHANGE) == 0)
+    return std::nullopt;
+  const int error = errno;
+  if (unsupported(error)) return swap_by_renames(path, backup);
+  delete_file(backup);
+  return SwapFailure{error, path};
 }
 
 int rename_file(const std::wstring& from, const std::wstring& to) {
-  return ::rename(to_utf8(from).c_str(), to_utf8(to).c_str()) == 0 ? 0 : errno;
+  return system_calls().renameat2(AT_FDCWD, to_utf8(from).c_str(), AT_FDCWD, to_utf8(to).c_str(), 0) == 0 ? 0
+                                                                                                           : errno;
 }
 
 std::optional<FileStamp> stamp_of(const std::wstring& path) {
@@ -135,5 +256,11 @@ std::optional<FileStamp> stamp_of(const std::wstring& path) {
 }
 
 int delete_file(const std::wstring& path) { return ::unlink(to_utf8(path).c_str()) == 0 ? 0 : errno; }
+
+int sync_folder(const std::wstring& folder) {
+  FileDescriptor fd(::open(to_utf8(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return errno;
+  return system_calls().fsync(fd.get()) == 0 ? 0 : errno;
+}
 
 }  // namespace corvasta

@@ -1,46 +1,61 @@
 #pragma once
 // The file-system steps of Replace All and Undo. The original path holds a complete file
-// at every moment: the old version gets a second name (the backup) before the new file is
-// renamed over the path, and nothing existing is ever overwritten. Paths are the engine's
-// (wide, "/" separators). Functions return an errno value, 0 on success, unless they say
-// otherwise.
+// at every moment, and nothing existing is ever overwritten: the new file is written
+// unnamed, gets the backup's name, and then trades places with the original in one step.
+// Paths are the engine's (wide, "/" separators). Functions return an errno value, 0 on
+// success, unless they say otherwise.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace corvasta {
 
 // Backup name for path: the path, "-" and two digits from 00 to 10. The first free name is
-// taken; when all eleven exist, the one created first is deleted and its name reused. A
-// path whose file name would grow past the system's limit is cut first.
-std::wstring MakeBackupName(const std::wstring& path);
+// taken. When all eleven exist, the one created first among those that may go is deleted
+// and its name reused: a backup of the program's own (listed in the folder's .hidden) that
+// in_use does not claim. When none may go, the name ending in 10 is returned although it
+// exists, so the swap fails and the file is skipped. A path whose file name would grow
+// past the system's limit is cut first.
+std::wstring MakeBackupName(const std::wstring& path, const std::function<bool(const std::wstring&)>& in_use);
+// The first of the eleven names that does not exist; nothing when all do. Changes nothing.
+std::optional<std::wstring> first_free_backup_name(const std::wstring& path);
 
 // The file the path stands for: itself, or the final target of a symbolic link (whose
 // backup and replacement go beside the target, so the link stays a link).
 std::wstring resolve_target(const std::wstring& path);
 
+// The file a new version is written into, in the folder of the file it replaces. It has
+// no name (O_TMPFILE), so a crash leaves nothing behind; where the file system cannot make
+// such files it is a named "TMP<unique>.TMP", mode 0600 until the swap.
 struct TempFile {
   int fd = -1;
-  std::wstring path;
+  std::wstring folder;
+  std::wstring path;  // the name of a named file; empty while it has none
+  int error = 0;      // why it could not be made
+  bool named() const { return !path.empty(); }
+  // The name to show for it: its own, or the folder's for a file without a name.
+  std::wstring shown_name() const { return named() ? path : folder; }
+};
+TempFile create_temp_file(const std::wstring& folder);
+
+// Where a swap failed: the errno value and the name the report shows with it.
+struct SwapFailure {
   int error = 0;
+  std::wstring name;
 };
 
-// A new, uniquely named file "TMP<unique>.TMP" in folder, with the permission bits of
-// like_path (owner write added) and, where allowed, its owner and group.
-TempFile create_temp_file(const std::wstring& folder, const std::wstring& like_path);
-// Gives the open file the permission bits of like_path (owner write added) and, where
-// allowed, its owner and group. False when like_path cannot be examined or the bits set.
-bool take_permissions_of(int fd, const std::wstring& like_path);
-
-// Gives the old version at path the name backup (a hard link, or a rename that refuses to
-// replace where links are not supported). linked tells which happened.
-int keep_as_backup(const std::wstring& path, const std::wstring& backup, bool& linked);
-// Undoes keep_as_backup after a failed swap; the path holds the old version again.
-void drop_backup(const std::wstring& path, const std::wstring& backup, bool linked);
+// Puts the new file (written and synced) in place at path; the old version takes the name
+// backup, which must not exist. Afterwards path holds the new version and backup the old,
+// or, on failure, path holds the old version and neither the backup nor the new file is
+// left with a name. The temporary file stays open either way; it is spent on success.
+std::optional<SwapFailure> swap_in(TempFile& temp, const std::wstring& path, const std::wstring& backup);
 
 int rename_file(const std::wstring& from, const std::wstring& to);
 int delete_file(const std::wstring& path);
+// Syncs a folder, so that the renames in it last through a power cut.
+int sync_folder(const std::wstring& folder);
 
 // What a file looked like when a run left it, to tell later whether anyone changed it.
 struct FileStamp {

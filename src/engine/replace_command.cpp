@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -12,6 +13,9 @@
 #include <utility>
 
 #include "config/app_settings.h"
+#include "config/file_replace.h"
+#include "engine/backup_listing.h"
+#include "engine/file_metadata.h"
 #include "engine/file_swap.h"
 #include "engine/format_validation.h"
 #include "engine/log_report.h"
@@ -176,7 +180,16 @@ struct RunFiles {
   const ReplacedFiles& replaced;
   const RequiredBytes* prefilter;  // null when the fast paths are off
   CommandContext& context;
+  BackupListing& listing;
+  const std::function<std::vector<std::wstring>()>& upcoming;  // backup names the next files would get
 };
+
+void report_lost_attributes(LogSink& log, const std::wstring& path, const std::vector<LostAttribute>& lost) {
+  for (const LostAttribute& attribute : lost)
+    log.Write(path + L": the extended attribute " + from_utf8(attribute.name) + L" could not be kept: " +
+                  system_message(attribute.error),
+              log_warning, true);
+}
 
 FileResult replace_in_file(FileEntry& entry, const SearchSpec& spec, const SearchExpression& expression,
                            RunFiles& run) {
@@ -199,9 +212,9 @@ FileResult replace_in_file(FileEntry& entry, const SearchSpec& spec, const Searc
     loader.decode();
   entry.target = loader.source_opened().through_link ? resolve_target(entry.path) : entry.path;
 
-  const TempFile& temp = temps.get(folder_of(entry.target), entry.target);
+  TempFile& temp = temps.get(folder_of(entry.target));
   if (temp.fd < 0) {
-    log.Write(system_message(temp.error), log_error, true);
+    log.Write(file_error(temp.folder, temp.error).message(), log_error, true);
     return {0, true};
   }
   if (ruled_out) {
@@ -211,8 +224,9 @@ FileResult replace_in_file(FileEntry& entry, const SearchSpec& spec, const Searc
   }
   TempGuard guard{temps, writer};
   const int writer_fd = ::fcntl(temp.fd, F_DUPFD_CLOEXEC, 0);
-  if (writer_fd < 0) throw file_error(temp.path, errno);
-  writer.Attach(writer_fd, temp.path);
+  if (writer_fd < 0) throw file_error(temp.shown_name(), errno);
+  writer.Attach(writer_fd, temp.shown_name());
+  writer.UseForm(loader.form);
 
   const std::uint64_t count = write_replaced(loader, spec, expression, run.prefilter != nullptr, writer, run.context);
   loader.m_mapDst.close();
@@ -226,24 +240,35 @@ FileResult replace_in_file(FileEntry& entry, const SearchSpec& spec, const Searc
     return {0, false};
   }
 
-  // A file that will replace the original must be complete on the disk first.
+  // The new file takes on the old one's owner, attributes and permissions, and is complete
+  // on the disk before it replaces the original. Without the old permissions it would not
+  // be the same file to its users: that is a failure of the file.
+  FileDescriptor original(::open(to_utf8(entry.target).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (original.get() < 0) throw file_error(entry.path, errno);
+  std::vector<LostAttribute> lost;
+  if (const int error = copy_metadata(original.get(), temp.fd, lost)) throw file_error(entry.path, error);
   writer.Close(true);
-  entry.backup = MakeBackupName(entry.target);
-  bool linked = false;
-  if (const int error = keep_as_backup(entry.target, entry.backup, linked)) {
+
+  entry.backup = MakeBackupName(entry.target, ReplaceCommand::backup_in_use);
+  run.listing.before_swap(entry.backup, run.upcoming);
+  if (const auto failure = swap_in(temp, entry.target, entry.backup)) {
     entry.backup.clear();
-    throw file_error(entry.path, error);
+    throw file_error(failure->name, failure->error);
   }
-  if (const int error = rename_file(temp.path, entry.target)) {
-    drop_backup(entry.target, entry.backup, linked);
-    entry.backup.clear();
-    throw file_error(temp.path, error);
-  }
+  run.listing.swapped(entry.backup);
   guard.armed = false;
   temps.consumed();
   entry.written = stamp_of(entry.target);
   log.Write(entry.path + L": " + std::to_wstring(count) + L" replacements made", log_normal, true);
+  report_lost_attributes(log, entry.path, lost);
   return {count, false};
+}
+
+// The commands alive now, which own the backups recorded in them. Never destroyed: the
+// process-wide undo store destroys its commands at exit, after other statics may be gone.
+std::set<const ReplaceCommand*>& live_commands() {
+  static auto* commands = new std::set<const ReplaceCommand*>;
+  return *commands;
 }
 
 }  // namespace
@@ -251,11 +276,33 @@ FileResult replace_in_file(FileEntry& entry, const SearchSpec& spec, const Searc
 ReplaceCommand::ReplaceCommand(const std::vector<std::wstring>& paths, SearchSpec spec) : spec_(std::move(spec)) {
   files_.reserve(paths.size());
   for (const std::wstring& path : paths) files_.push_back(FileEntry{path, {}, {}, {}});
+  live_commands().insert(this);
+}
+
+ReplaceCommand::~ReplaceCommand() { live_commands().erase(this); }
+
+bool ReplaceCommand::backup_in_use(const std::wstring& backup) {
+  for (const ReplaceCommand* command : live_commands())
+    for (const FileEntry& entry : command->files_)
+      if (entry.backup == backup) return true;
+  return false;
+}
+
+std::vector<std::wstring> ReplaceCommand::upcoming_backup_names(std::size_t index) const {
+  std::vector<std::wstring> names;
+  const std::wstring folder = folder_of(files_[index].path);
+  for (std::size_t i = index + 1; i < files_.size() && names.size() < upcoming_names_listed; ++i) {
+    if (folder_of(files_[i].path) != folder) break;
+    if (auto name = first_free_backup_name(files_[i].path)) names.push_back(std::move(*name));
+  }
+  return names;
 }
 
 ReplaceCommand::ReplaceCommand(std::vector<FileEntry> files, SearchSpec spec, std::time_t last_run,
                                std::uint32_t files_changed)
-    : files_(std::move(files)), spec_(std::move(spec)), last_run_(last_run), files_changed_(files_changed) {}
+    : files_(std::move(files)), spec_(std::move(spec)), last_run_(last_run), files_changed_(files_changed) {
+  live_commands().insert(this);
+}
 
 bool ReplaceCommand::Execute(CommandContext& context) {
   LogSink& log = the_log();
@@ -281,20 +328,22 @@ bool ReplaceCommand::Execute(CommandContext& context) {
       if (const auto problem = validate_format(spec_.replacement, spec_.format_flags))
         throw std::invalid_argument(to_utf8(problem->text));  // the formatter would overflow the stack
       TextFileWriter writer(spec_.encoding);  // one writer serves every file, like the loader
-      std::vector<std::wstring> new_backups;
       ReplacedFiles replaced;
       TemporaryFiles temps;
       const RequiredBytes prefilter(expression.required_text(), expression.required_ignores_case(),
                                     expression.regex(), loader.converter);
-      RunFiles run_files{loader, writer, temps, replaced, fast_paths_ ? &prefilter : nullptr, context};
-      for (std::size_t i = 0; i < files_.size() && !context.CheckCancel(); ++i) {
+      BackupListing listing;
+      std::size_t i = 0;
+      const std::function<std::vector<std::wstring>()> upcoming = [&] { return upcoming_backup_names(i); };
+      RunFiles run_files{loader,  writer,  temps,   replaced, fast_paths_ ? &prefilter : nullptr,
+                         context, listing, upcoming};
+      for (i = 0; i < files_.size() && !context.CheckCancel(); ++i) {
         FileEntry& entry = files_[i];
         try {
           const FileResult file = replace_in_file(entry, spec_, expression, run_files);
           if (file.stop) break;
           if (file.changes > 0) {
             replaced.add(entry.path);
-            new_backups.push_back(entry.backup);
             result = true;
             ++modified;
             changes += file.changes;
@@ -312,8 +361,7 @@ bool ReplaceCommand::Execute(CommandContext& context) {
         }
       }
       temps.release();
-      // Backups are hidden together: each folder's list of hidden names is written once.
-      hide_files(new_backups);
+      listing.finish();
     }
     run.hide_progress();
     if (context.CheckCancel()) log.Write(L"\nCommand interrupted!", log_warning, true);
@@ -328,6 +376,7 @@ bool ReplaceCommand::Execute(CommandContext& context) {
 }
 
 void ReplaceCommand::Undo(CommandContext& context) {
+  if (context.IsBusy()) return;  // never inside another command
   LogSink& log = the_log();
   log.ShowLog();
   log.Write(L"=== BEGIN UNDO COMMAND ===", log_normal, true);

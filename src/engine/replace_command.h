@@ -30,6 +30,9 @@ class ReplaceCommand : public Command {
   // A command read back from where it was kept between processes: its files with their
   // backups, when it last ran and how many files that run replaced.
   ReplaceCommand(std::vector<FileEntry> files, SearchSpec spec, std::time_t last_run, std::uint32_t files_changed);
+  ~ReplaceCommand() override;
+  ReplaceCommand(const ReplaceCommand&) = delete;
+  ReplaceCommand& operator=(const ReplaceCommand&) = delete;
 
   bool Execute(CommandContext& context) override;
   void Undo(CommandContext& context) override;
@@ -50,8 +53,16 @@ class ReplaceCommand : public Command {
   // must agree with (for checking them).
   void set_fast_paths(bool on) { fast_paths_ = on; }
 
+  // Whether a command alive now records backup as one of its backups (it then must not be
+  // deleted to make room for another).
+  static bool backup_in_use(const std::wstring& backup);
+
  private:
   bool fast_paths_ = true;
+  // How many names of following files the first backup of a folder lists with its own.
+  static constexpr std::size_t upcoming_names_listed = 256;
+  std::vector<std::wstring> upcoming_backup_names(std::size_t index) const;
+
   std::vector<FileEntry> files_;
   SearchSpec spec_;
   std::time_t last_run_ = 0;

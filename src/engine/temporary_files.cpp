@@ -7,17 +7,20 @@
 
 namespace corvasta {
 
-TemporaryFiles::~TemporaryFiles() { discard(); }
+TemporaryFiles::~TemporaryFiles() {
+  discard();
+  if (swapped_) sync_folder(folder_);
+}
 
-const TempFile& TemporaryFiles::get(const std::wstring& folder, const std::wstring& like_path) {
-  if (current_.fd >= 0 && folder == folder_) {
-    // Left empty by a file without matches; it takes on the next file's permissions.
-    if (::ftruncate(current_.fd, 0) == 0 && take_permissions_of(current_.fd, like_path))
-      return current_;
+TempFile& TemporaryFiles::get(const std::wstring& folder) {
+  if (folder != folder_) {
+    release();
+    folder_ = folder;
   }
-  release();
-  folder_ = folder;
-  current_ = create_temp_file(folder, like_path);
+  // Left empty by a file without matches: it serves this file too.
+  if (current_.fd >= 0 && ::ftruncate(current_.fd, 0) == 0) return current_;
+  discard();
+  current_ = create_temp_file(folder);
   return current_;
 }
 
@@ -27,17 +30,22 @@ void TemporaryFiles::consumed() {
   if (current_.fd >= 0) ::close(current_.fd);
   current_ = TempFile{};
   last_user_.clear();
+  swapped_ = true;
 }
 
 void TemporaryFiles::discard() { remove_current(); }
 
 void TemporaryFiles::release() {
-  const std::wstring path = current_.path;
+  const std::wstring name = current_.path;
   const std::wstring user = last_user_;
+  LogSink& log = the_log();
   if (const int error = remove_current()) {
-    LogSink& log = the_log();
     log.Write(user + L": ", log_normal, false);
-    log.Write(file_error(path, error).message(), log_error, true);
+    log.Write(file_error(name, error).message(), log_error, true);
+  }
+  if (swapped_) {
+    swapped_ = false;
+    if (const int error = sync_folder(folder_)) log.Write(file_error(folder_, error).message(), log_warning, true);
   }
 }
 
@@ -45,7 +53,7 @@ int TemporaryFiles::remove_current() {
   int error = 0;
   if (current_.fd >= 0) {
     ::close(current_.fd);
-    error = delete_file(current_.path);
+    if (current_.named()) error = delete_file(current_.path);
   }
   current_ = TempFile{};
   last_user_.clear();

@@ -10,13 +10,32 @@
 #include "config/utf8_text.h"
 #include "files/exceptions.h"
 #include "files/mapfile_platform.h"
+#include "files/system_calls.h"
 
 namespace corvasta {
 
 TextFileWriter::TextFileWriter(const std::wstring& encoding)
-    : text_(new wchar_t[text_buffer_units]), cur_(text_.get()), end_(text_.get() + text_buffer_units) {
+    : encoding_(encoding),
+      form_encoding_(encoding),
+      text_(new wchar_t[text_buffer_units]),
+      cur_(text_.get()),
+      end_(text_.get() + text_buffer_units) {
   converter::open_or_throw(codec_, encoding);
   bytes_size_ = static_cast<std::size_t>(codec_.max_char_size()) << 16;
+}
+
+void TextFileWriter::UseForm(const text_form& form) {
+  const std::wstring& wanted = form.encoding.empty() ? encoding_ : form.encoding;
+  if (wanted != form_encoding_) {
+    codec_.close();
+    form_encoding_.clear();
+    converter::open_or_throw(codec_, wanted);
+    form_encoding_ = wanted;
+    const std::size_t size = static_cast<std::size_t>(codec_.max_char_size()) << 16;
+    if (size != bytes_size_) bytes_.reset();
+    bytes_size_ = size;
+  }
+  if (form.byte_order_mark) Put(L'\xFEFF');
 }
 
 TextFileWriter::~TextFileWriter() { Abandon(); }
@@ -84,7 +103,7 @@ void TextFileWriter::Close(bool sync) {
   }
   const int fd = fd_;
   fd_ = -1;
-  const bool synced = !sync || ::fsync(fd) == 0;
+  const bool synced = !sync || system_calls().fsync(fd) == 0;
   const int sync_error = errno;
   const bool closed = ::close(fd) == 0;
   if (!synced) throw file_error(name_, sync_error);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "files/codec.h"
+#include "files/text_loader.h"
 
 namespace corvasta {
 
@@ -28,6 +29,10 @@ class TextFileWriter {
   bool Open(const std::wstring& path);
   // Takes over an open file descriptor; the writer closes it.
   void Attach(int fd, const std::wstring& path);
+  // Writes the file now open in the form its old version had: the byte order that the
+  // encoding's converter picked on reading, and the byte-order mark if there was one.
+  // Call before the first Put. Throws conversion_error when the form's encoding is unknown.
+  void UseForm(const text_form& form);
 
   void Put(wchar_t unit) {
     if (cur_ == end_) Flush(false);
@@ -51,6 +56,8 @@ class TextFileWriter {
   int fd_ = -1;
   std::uint64_t written_ = 0;  // bytes written to the file so far
   std::wstring name_;
+  std::wstring encoding_;       // the encoding the writer was made with
+  std::wstring form_encoding_;  // the encoding its codec is open for now
   converter::codec codec_;
   std::unique_ptr<wchar_t[]> text_;
   wchar_t* cur_ = nullptr;

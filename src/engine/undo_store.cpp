@@ -13,6 +13,8 @@ CommandContext& the_context() {
   return *context;
 }
 
+constexpr const wchar_t* evicted_warning = L"WARNING: Deleted oldest backups for undo!";
+
 void reload_test_pane() {
   if (TestPaneAccess* pane = test_pane()) pane->Reload();
 }
@@ -26,15 +28,24 @@ UndoStore& undo_store() {
 
 bool UndoStore::Run(std::unique_ptr<Command> command) {
   CommandContext& context = the_context();
-  const bool result = command->Execute(context);
+  if (context.IsBusy()) return false;  // never inside another command
+  // The oldest command goes before the new one runs, so that its backups (deleted now)
+  // never take the names of the new command's.
+  const bool evict = command->IsUndoable() && undo_.size() >= max_undo;
+  if (evict) {
+    std::unique_ptr<Command> oldest = std::move(undo_.front());
+    undo_.pop_front();
+    oldest->DeleteBackups(context, false);
+  }
+  bool result = false;
+  try {
+    result = command->Execute(context);
+  } catch (...) {
+    if (evict) the_log().Write(evicted_warning, log_warning, true);
+    throw;
+  }
+  if (evict) the_log().Write(evicted_warning, log_warning, true);  // after the command's report
   if (result && command->IsUndoable()) {
-    if (undo_.size() >= max_undo) {
-      std::unique_ptr<Command> oldest = std::move(undo_.front());
-      undo_.pop_front();
-      oldest->DeleteBackups(context, false);
-      oldest.reset();
-      the_log().Write(L"WARNING: Deleted oldest backups for undo!", log_warning, true);
-    }
     undo_.push_back(std::move(command));
     redo_.clear();
     backups_exist = true;
@@ -79,6 +90,7 @@ void UndoStore::RedoLast() {
 
 void UndoStore::DeleteUndoFiles() {
   CommandContext& context = the_context();
+  if (context.IsBusy()) return;  // never inside another command
   LogSink& log = the_log();
   context.SetBusy(true);
   log.ShowLog();

@@ -17,9 +17,12 @@ class UndoStore {
   static constexpr std::size_t max_undo = 10;
 
   // Executes the command with the published command context; keeps it when it changed
-  // something and is undoable (evicting the oldest, whose backups are deleted, when ten are
-  // held), otherwise destroys it. An exception out of Execute passes through, and the
-  // command is destroyed.
+  // something and is undoable, otherwise destroys it. When ten are held, an undoable
+  // command first evicts the oldest, whose backups are deleted, so no backup name the new
+  // command takes can belong to a command about to go. An exception out of Execute passes
+  // through, and the command is destroyed.
+  // Run, UndoLast, RedoLast and DeleteUndoFiles do nothing while a command is busy: the
+  // window pumps events inside a command, and none may start inside another.
   bool Run(std::unique_ptr<Command> command);
   void UndoLast();
   void RedoLast();

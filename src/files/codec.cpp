@@ -122,6 +122,12 @@ int codec::converter_type() const { return named_ != nullptr ? ucnv_getType(name
 int codec::min_char_size() const { return named_ != nullptr ? ucnv_getMinCharSize(named_) : 1; }
 int codec::max_char_size() const { return named_ != nullptr ? ucnv_getMaxCharSize(named_) : 1; }
 
+std::string codec::canonical_name() const {
+  UErrorCode status = U_ZERO_ERROR;
+  const char* name = named_ != nullptr ? ucnv_getName(named_, &status) : nullptr;
+  return name != nullptr && U_SUCCESS(status) ? name : "";
+}
+
 // ICU converts between bytes and UTF-16; the program's text is UTF-32, so each direction
 // passes through a UTF-16 pivot that this code fills or drains itself.
 void codec::decode(const char*& source, const char* source_end, wchar_t*& target, wchar_t* target_end,

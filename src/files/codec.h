@@ -59,6 +59,8 @@ class codec {
   int converter_type() const;
   int min_char_size() const;
   int max_char_size() const;
+  // The converter's own name for its encoding ("UTF-16" for "utf-16" or "UTF16").
+  std::string canonical_name() const;
 
   // Decodes bytes into wide characters, advancing both pointers. A sequence split at the
   // end of the input is kept for the next call unless flush is set. Leaves the ICU status

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,11 +85,27 @@ bool read_hidden_list(int folder_fd, hidden_list& list) {
   }
 }
 
+bool is_link(int folder_fd, const char* name) {
+  struct stat own {};
+  return ::fstatat(folder_fd, name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+}
+
 // Replaces the folder's .hidden with content: written to a new file in the folder, synced,
 // then renamed over, so a reader sees the old list or the new one, never a part of it.
-// An existing list keeps its owner (where allowed) and permission bits.
-bool replace_hidden_list(int folder_fd, const hidden_list& old_list, std::string_view content) {
-  return replace_file_contents(folder_fd, hidden_list_name, old_list.exists ? &old_list.status : nullptr, content) == 0;
+// An existing list keeps its owner (where allowed) and permission bits. A .hidden that is
+// a symbolic link (a list shared by several folders) stays a link: its target is replaced.
+bool replace_hidden_list(int folder_fd, const std::string& folder_path, const hidden_list& old_list,
+                         std::string_view content) {
+  const struct stat* old_status = old_list.exists ? &old_list.status : nullptr;
+  if (!is_link(folder_fd, hidden_list_name))
+    return replace_file_contents(folder_fd, hidden_list_name, old_status, content) == 0;
+  char* resolved = ::realpath((folder_path + "/" + hidden_list_name).c_str(), nullptr);
+  if (resolved == nullptr) return false;  // a dangling link is left as it is
+  const split_path target = split(resolved);
+  ::free(resolved);
+  FileDescriptor target_folder(::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return target_folder.get() >= 0 &&
+         replace_file_contents(target_folder.get(), target.name, old_status, content) == 0;
 }
 
 int open_folder(const std::string& folder) { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
@@ -157,7 +174,8 @@ std::vector<std::pair<std::string, std::vector<std::string>>> names_by_folder(co
   return groups;
 }
 
-bool hide_names(const std::string& folder_path, const std::vector<std::string>& names) {
+bool hide_names(const std::string& folder_path, const std::vector<std::string>& names,
+                std::vector<std::string>& added) {
   bool ok = true;
   std::vector<std::string> to_list;
   for (const std::string& name : names) {
@@ -178,9 +196,14 @@ bool hide_names(const std::string& folder_path, const std::vector<std::string>& 
     if (!content.empty() && content.back() != '\n') content += '\n';
     content += name;
     content += '\n';
+    added.push_back(name);
   }
   if (content == list.content) return ok;
-  return replace_hidden_list(folder.get(), list, content) && ok;
+  if (!replace_hidden_list(folder.get(), folder_path, list, content)) {
+    added.clear();
+    return false;
+  }
+  return ok;
 }
 
 bool unhide_names(const std::string& folder_path, const std::vector<std::string>& names) {
@@ -209,16 +232,30 @@ bool unhide_names(const std::string& folder_path, const std::vector<std::string>
     first = false;
   }
   if (!removed) return true;
-  if (!names_left) return ::unlinkat(folder.get(), hidden_list_name, 0) == 0 || errno == ENOENT;
-  return replace_hidden_list(folder.get(), list, content);
+  // An emptied list goes, unless it is a link: the list it shares is the user's.
+  if (!names_left && !is_link(folder.get(), hidden_list_name))
+    return ::unlinkat(folder.get(), hidden_list_name, 0) == 0 || errno == ENOENT;
+  return replace_hidden_list(folder.get(), folder_path, list, content);
 }
 
 }  // namespace
 
-bool hide_files(const std::vector<std::wstring>& paths) {
+bool hide_files(const std::vector<std::wstring>& paths, std::vector<std::wstring>* added) {
   bool ok = true;
-  for (const auto& [folder, names] : names_by_folder(paths)) ok = hide_names(folder, names) && ok;
+  for (const auto& [folder, names] : names_by_folder(paths)) {
+    std::vector<std::string> added_names;
+    ok = hide_names(folder, names, added_names) && ok;
+    if (added != nullptr)
+      for (const std::string& name : added_names) added->push_back(from_utf8(folder + "/" + name));
+  }
   return ok;
+}
+
+bool is_listed_hidden(const std::wstring& path) {
+  const split_path parts = split(to_utf8(path));
+  FileDescriptor folder(open_folder(parts.folder));
+  hidden_list list;
+  return folder.get() >= 0 && read_hidden_list(folder.get(), list) && names_of(list.content).count(parts.name) != 0;
 }
 
 bool unhide_files(const std::vector<std::wstring>& paths) {

@@ -18,6 +18,10 @@
 
 namespace corvasta {
 
+// The file in each folder that lists its hidden names. It is the program's own record and
+// never a file the program searches or replaces.
+inline constexpr const wchar_t* hidden_list_file_name = L".hidden";
+
 enum class file_kind {
   regular,    // a regular file, or a symbolic link to one
   directory,  // a folder, or a symbolic link to one
@@ -47,11 +51,17 @@ bool hide_file(const std::wstring& path);
 
 // The same for many files at once: each folder's .hidden is rewritten once (a run that
 // made many backups in one folder pays for one list, not one per backup). False when any
-// could not be listed.
-bool hide_files(const std::vector<std::wstring>& paths);
+// could not be listed. added, when given, receives the paths whose names were not listed
+// before and now are.
+bool hide_files(const std::vector<std::wstring>& paths, std::vector<std::wstring>* added = nullptr);
+
+// Whether the file's name is a line of its folder's .hidden (the program lists its backups
+// there; a name starting with "." is hidden without being listed).
+bool is_listed_hidden(const std::wstring& path);
 
 // Takes the file's name out of its folder's .hidden. A .hidden left without any name is
-// deleted: the names it held were all taken out by the program. False when the .hidden
+// deleted: the names it held were all taken out by the program. A .hidden that is a
+// symbolic link is never deleted; its target is written instead. False when the .hidden
 // file cannot be read, replaced or deleted.
 bool unhide_file(const std::wstring& path);
 bool unhide_files(const std::vector<std::wstring>& paths);

@@ -66,6 +66,8 @@ bool file_set::add_folder(const std::wstring& folder) {
   for (std::size_t i = 0; i < listing.size(); ++i) {
     const std::optional<file_attributes> attributes = listing.attributes(i);
     if (!attributes || attributes->kind != file_kind::regular) continue;
+    // The folder's record of hidden names belongs to the program, whatever the options.
+    if (listing.name(i) == hidden_list_file_name) continue;
     if ((attributes->hidden && !match_hidden) || (attributes->system && !match_system) ||
         (attributes->read_only && !match_read_only))
       continue;

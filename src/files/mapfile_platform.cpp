@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "config/utf8_text.h"
+#include "files/system_calls.h"
 
 namespace corvasta::mapfile_platform {
 namespace {
@@ -90,7 +91,7 @@ void close_file(int fd) {
 int write_at(int fd, std::uint64_t offset, const void* data, std::size_t length) {
   const char* bytes = static_cast<const char*>(data);
   while (length > 0) {
-    const ssize_t written = ::pwrite(fd, bytes, length, static_cast<off_t>(offset));
+    const ssize_t written = system_calls().pwrite(fd, bytes, length, static_cast<off_t>(offset));
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno;

@@ -7,6 +7,18 @@
 
 namespace corvasta {
 
+text_form form_of(const std::string& canonical_name, std::string_view start) {
+  if (canonical_name == "UTF-16") {
+    if (start.substr(0, 2) == "\xff\xfe") return {L"UTF-16LE", true};
+    return {L"UTF-16BE", start.substr(0, 2) == "\xfe\xff"};
+  }
+  if (canonical_name == "UTF-32") {
+    if (start.substr(0, 4) == std::string_view("\xff\xfe\0\0", 4)) return {L"UTF-32LE", true};
+    return {L"UTF-32BE", start.substr(0, 4) == std::string_view("\0\0\xfe\xff", 4)};
+  }
+  return {};
+}
+
 void text_loader::load(const std::wstring& path) {
   open_source(path);
   decode();
@@ -30,6 +42,7 @@ std::string_view text_loader::source_bytes() const {
 
 void text_loader::decode() {
   decoded_length = 0;
+  form = form_of(converter.canonical_name(), first_bytes());
   converter.reset();
   converter.set_status(converter::status_ok);
   checkpoints_.clear();
@@ -49,6 +62,17 @@ void text_loader::decode() {
     ~Closer() { file.close(); }
   } closer{source_};
   decode_into_section();
+}
+
+std::string text_loader::first_bytes() {
+  const std::string name = converter.canonical_name();
+  if (name != "UTF-16" && name != "UTF-32") return {};  // only their form depends on them
+  if (source_.size() == 0) return {};
+  if (source_.view_data() == nullptr || source_.view_begin() != 0) {
+    if (!source_.map_view(0)) return {};  // the decoding reports the failure
+  }
+  const auto length = std::min<std::int64_t>(4, source_.view_end() - source_.view_begin());
+  return std::string(reinterpret_cast<const char*>(source_.view_data()), static_cast<std::size_t>(length));
 }
 
 void text_loader::close_source() {

@@ -16,6 +16,19 @@
 
 namespace corvasta {
 
+// How a file's bytes were laid out, where the encoding lets the converter pick that on
+// reading (UTF-16 and UTF-32 by a byte-order mark, big-endian without one): the encoding
+// that writes the same byte order, and whether the file began with a mark. An empty
+// encoding means the file's own encoding writes it as it was read.
+struct text_form {
+  std::wstring encoding;
+  bool byte_order_mark = false;
+};
+
+// The form of a file whose first bytes are `start`, read with the converter named
+// canonical_name.
+text_form form_of(const std::string& canonical_name, std::string_view start);
+
 class text_loader {
  public:
   // Decodes the whole file at path into m_mapDst and sets decoded_length and source_size.
@@ -43,6 +56,7 @@ class text_loader {
   wide_mapfile m_mapDst;
   std::uint64_t source_size = 0;
   std::int64_t decoded_length = 0;
+  text_form form;  // of the file last loaded, for writing it back the same way
   // Bytes per view of the source and of the section.
   std::uint32_t granularity = mapfile_platform::allocation_granularity;
   // Off: a large file is decoded into a section too (the plain way, for comparing).
@@ -59,6 +73,8 @@ class text_loader {
   };
   void decode_into_section();
   void decode_checkpoints();
+  // The source's first bytes (at most 4) where they decide the text's form, else none.
+  std::string first_bytes();
   const wchar_t* produce_view(std::int64_t start, std::int64_t count);
   // Decodes from the source position into [target, target_end), a source view at a time,
   // until the target is full or the source ends. False on a failure.

@@ -16,6 +16,7 @@
 #include "files/file_attributes.h"
 #include "support/locked_folder.h"
 #include "support/recording_sinks.h"
+#include "support/system_call_hook.h"
 #include "support/temp_dir.h"
 
 namespace corvasta {
@@ -199,7 +200,9 @@ TEST_F(ReplaceAll, FolderWithoutRoomForATemporaryFileStopsTheLoop) {
   EXPECT_FALSE(run({"locked/a.txt", "b.txt"}, spec(L"fooBar42", L"x")));
   EXPECT_EQ(read_file(dir / "b.txt"), "fooBar42");  // never reached
   const auto lines = report();
-  EXPECT_TRUE(lines[1] == "[2] Permission denied" || lines[1] == "[2] Operation not permitted") << lines[1];
+  // The stop names the folder.
+  EXPECT_TRUE(std::regex_match(lines[1], std::regex("\\[2\\] " + p("locked") + ": (Permission denied|Operation not permitted)")))
+      << lines[1];
   EXPECT_EQ(lines[2], "[0] Number of files searched: 2");
 }
 
@@ -235,9 +238,11 @@ TEST_F(ReplaceAll, ElevenRunsEvictTheOldestWithAWarning) {
     ASSERT_TRUE(run({"a.txt"}, spec(L"v" + std::to_wstring(i), L"v" + std::to_wstring(i + 1))));
   }
   EXPECT_EQ(store.undo_count(), 10u);
-  // The first run's backup (v0, -00) was deleted; -01 to -10 hold v1 to v10.
-  EXPECT_FALSE(fs::exists(dir / "a.txt-00"));
-  EXPECT_EQ(read_file(dir / "a.txt-10"), "v10");
+  // The first run's backup (v0, -00) was deleted before the eleventh run, which reused its
+  // name; -01 to -09 hold v1 to v9.
+  EXPECT_EQ(read_file(dir / "a.txt-00"), "v10");
+  EXPECT_EQ(read_file(dir / "a.txt-09"), "v9");
+  EXPECT_FALSE(fs::exists(dir / "a.txt-10"));
   const auto lines = log.coloured_lines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "[0] === END REPLACE COMMAND ===");
@@ -358,7 +363,10 @@ TEST_F(ReplaceAll, FileReachedTwiceIsReplacedOnce) {
 }
 
 // A temporary file that cannot be deleted is reported as a failure of the file that left it.
+// Only a file system without unnamed files gives temporary files a name.
 TEST_F(ReplaceAll, UndeletableTemporaryFileIsReported) {
+  test::SystemCallHook no_unnamed_files(
+      [](test::SysCall call, const char*) { return call == test::SysCall::open_unnamed ? EOPNOTSUPP : 0; });
   fs::create_directory(dir / "d");
   write_file(dir / "d/a.txt", "no match");
   write_file(dir / "b.txt", "no match");
@@ -397,6 +405,31 @@ TEST_F(ReplaceAll, RegexFormatsAndEncodingsRoundTrip) {
     EXPECT_EQ(read_file(dir / "f"), row.after);
     fs::remove(dir / "f-00");
   }
+}
+
+// Under "UTF-16" the converter picks the byte order on reading (from a byte-order mark,
+// big-endian without one); the new file keeps that order and the mark's presence.
+TEST_F(ReplaceAll, Utf16KeepsByteOrderAndMark) {
+  const auto utf16 = [](std::string_view text, bool big_endian, bool mark) {
+    std::string bytes;
+    if (mark) bytes += big_endian ? "\xfe\xff" : "\xff\xfe";
+    for (char c : text) {
+      bytes += big_endian ? '\0' : c;
+      bytes += big_endian ? c : '\0';
+    }
+    return bytes;
+  };
+  struct Row {
+    const char* name;
+    bool big_endian;
+    bool mark;
+  } rows[] = {{"be-mark", true, true}, {"be", true, false}, {"le-mark", false, true}, {"be-mark-2", true, true}};
+  for (const Row& row : rows) write_file(dir / row.name, utf16("one fooBar42 two", row.big_endian, row.mark));
+  SearchSpec s = spec(L"fooBar42", L"X");
+  s.encoding = L"UTF-16";
+  // One run: every file is written in its own form, whatever the file before it had.
+  ASSERT_TRUE(run({"be-mark", "be", "le-mark", "be-mark-2"}, s));
+  for (const Row& row : rows) EXPECT_EQ(read_file(dir / row.name), utf16("one X two", row.big_endian, row.mark)) << row.name;
 }
 
 TEST_F(ReplaceAll, LargeFileAcrossViews) {

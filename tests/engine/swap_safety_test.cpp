@@ -1,0 +1,352 @@
+// What Replace All leaves on disk when a step of the swap fails, when backup names run
+// out, and what a new file takes over from the old one. Every failure is made through the
+// system-call hook; afterwards each path must hold its old or its new content, with a
+// hidden backup exactly when it holds the new one, and no temporary file may be left.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+
+#include "config/app_settings.h"
+#include "engine/replace_command.h"
+#include "engine/undo_store.h"
+#include "files/file_attributes.h"
+#include "support/recording_sinks.h"
+#include "support/system_call_hook.h"
+#include "support/temp_dir.h"
+
+namespace corvasta {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::SysCall;
+using test::write_file;
+
+class SwapSafety : public ::testing::Test {
+ protected:
+  void SetUp() override { settings().flags = default_option_flags; }
+  void TearDown() override { settings().flags = default_option_flags; }
+
+  SearchSpec spec(const std::wstring& pattern, const std::wstring& replacement) {
+    SearchSpec s;
+    s.pattern = pattern;
+    s.replacement = replacement;
+    s.encoding = L"UTF-8";
+    s.include_filter = L"*";
+    s.syntax_options = MakeSyntaxOptions(false, true);
+    s.match_flags = MakeMatchFlags(false, false);
+    s.format_flags = MakeFormatFlags(true, settings().flags);
+    return s;
+  }
+
+  bool run(const std::vector<std::string>& names, const std::wstring& from = L"old", const std::wstring& to = L"new") {
+    std::vector<std::wstring> paths;
+    for (const std::string& name : names) paths.push_back(dir.wide(name));
+    return store.Run(std::make_unique<ReplaceCommand>(paths, spec(from, to)));
+  }
+
+  std::string p(const std::string& name) const { return (dir / name).string(); }
+
+  std::vector<std::string> temp_files() const {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+      if (entry.path().filename().string().rfind("TMP", 0) == 0) out.push_back(entry.path().string());
+    return out;
+  }
+
+  // Each file holds its old or its new content; a new one has its hidden backup with the
+  // old content, an old one has no backup. Returns which files hold the new content.
+  std::map<std::string, bool> check_files(const std::map<std::string, std::string>& originals) {
+    std::map<std::string, bool> replaced;
+    for (const auto& [name, old_content] : originals) {
+      SCOPED_TRACE(name);
+      const std::string now = read_file(dir / name);
+      std::string expected_new = old_content;
+      expected_new.replace(expected_new.find("old"), 3, "new");
+      EXPECT_TRUE(now == old_content || now == expected_new) << now;
+      replaced[name] = now == expected_new;
+      if (replaced[name]) {
+        EXPECT_EQ(read_file(dir / (name + "-00")), old_content);
+        EXPECT_TRUE(get_file_attributes(dir.wide(name + "-00"))->hidden);
+      } else {
+        EXPECT_FALSE(fs::exists(dir / (name + "-00")));
+      }
+    }
+    EXPECT_EQ(temp_files(), std::vector<std::string>{});
+    return replaced;
+  }
+
+  test::TempDir dir;
+  test::RecordingLog log;
+  test::RecordingProgress progress;
+  test::TestContext context;
+  UndoStore store;
+};
+
+TEST_F(SwapSafety, EveryFailingStepLeavesOldOrNewContent) {
+  struct Row {
+    const char* what;
+    std::vector<std::pair<SysCall, int>> failing;  // every use of these calls fails
+    bool replaced;                                 // whether the files end up replaced
+    const char* error;                             // the red line's pattern, when they do not
+  } rows[] = {
+      {"hard link refused: the new file is copied to a name", {{SysCall::link_unnamed, EPERM}}, true, ""},
+      {"no exchange: renames instead", {{SysCall::exchange, EINVAL}}, true, ""},
+      {"no exchange and no hard links",
+       {{SysCall::exchange, EINVAL}, {SysCall::link, EPERM}, {SysCall::link_unnamed, EPERM}},
+       true, ""},
+      {"no unnamed files: a named temporary file", {{SysCall::open_unnamed, EOPNOTSUPP}}, true, ""},
+      {"no unnamed files, no exchange",
+       {{SysCall::open_unnamed, EOPNOTSUPP}, {SysCall::exchange, EINVAL}}, true, ""},
+      {"exchange fails", {{SysCall::exchange, EIO}}, false, "(.*): \\1: Input/output error"},
+      {"final rename fails, rolled back",
+       {{SysCall::exchange, EINVAL}, {SysCall::rename, EIO}}, false, ".*: .*/TMP\\w{6}\\.TMP: Input/output error"},
+      {"final rename fails after a moved backup",
+       {{SysCall::exchange, EINVAL}, {SysCall::link, EPERM}, {SysCall::rename, EIO}}, false,
+       ".*: .*/TMP\\w{6}\\.TMP: Input/output error"},
+      {"backup name cannot be made", {{SysCall::link_unnamed, EACCES}}, false, "(.*): \\1: Permission denied"},
+      {"fsync fails", {{SysCall::fsync, EIO}}, false, "(.*): .*: Input/output error"},
+      {"disk full", {{SysCall::write, ENOSPC}}, false, "(.*): .*: No space left on device"},
+      {"permissions cannot be copied", {{SysCall::fchmod, EPERM}}, false, "(.*): \\1: Operation not permitted"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::map<std::string, std::string> originals = {{"a.txt", "one old\n"}, {"b.txt", "two old\n"}};
+    for (const auto& [name, content] : originals) write_file(dir / name, content);
+    log.clear();
+    {
+      test::SystemCallHook hook([&](SysCall call, const char*) {
+        for (const auto& [failing, error] : row.failing)
+          if (call == failing) return error;
+        return 0;
+      });
+      EXPECT_EQ(run({"a.txt", "b.txt"}), row.replaced);
+    }
+    const auto replaced = check_files(originals);
+    for (const auto& [name, is_new] : replaced) EXPECT_EQ(is_new, row.replaced) << name;
+    if (!row.replaced) {
+      const auto lines = log.coloured_lines();
+      const auto red = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("[2] ", 0) == 0; });
+      ASSERT_NE(red, lines.end());
+      EXPECT_TRUE(std::regex_match(*red, std::regex("\\[2\\] " + std::string(row.error)))) << *red;
+      EXPECT_FALSE(fs::exists(dir / ".hidden"));  // names listed in advance are taken out again
+    }
+    store.DeleteUndoFiles();
+    for (const auto& [name, content] : originals) fs::remove(dir / name);
+  }
+}
+
+// A write that fails in the middle of a long file leaves the original whole.
+TEST_F(SwapSafety, FullDiskInTheMiddleOfAFile) {
+  std::string old_content;
+  for (int i = 0; i < 20000; ++i) old_content += "line old " + std::to_string(i) + "\n";
+  write_file(dir / "big.txt", old_content);
+  int writes = 0;
+  test::SystemCallHook hook([&](SysCall call, const char*) { return call == SysCall::write && ++writes == 2 ? ENOSPC : 0; });
+  EXPECT_FALSE(run({"big.txt"}));
+  EXPECT_EQ(writes, 2);
+  EXPECT_EQ(read_file(dir / "big.txt"), old_content);
+  EXPECT_FALSE(fs::exists(dir / "big.txt-00"));
+  EXPECT_EQ(temp_files(), std::vector<std::string>{});
+}
+
+// A folder that may not be written stops the run before anything changes, naming it.
+TEST_F(SwapSafety, FolderThatMayNotBeWritten) {
+  fs::create_directory(dir / "d");
+  write_file(dir / "d/a.txt", "old");
+  write_file(dir / "b.txt", "old");
+  test::SystemCallHook hook([](SysCall call, const char*) { return call == SysCall::open_unnamed ? EACCES : 0; });
+  EXPECT_FALSE(run({"d/a.txt", "b.txt"}));
+  EXPECT_EQ(read_file(dir / "d/a.txt"), "old");
+  EXPECT_EQ(read_file(dir / "b.txt"), "old");
+  const auto lines = log.coloured_lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "[2] " + p("d") + ": Permission denied"), lines.end());
+  EXPECT_EQ(temp_files(), std::vector<std::string>{});
+}
+
+// A backup's name is listed in .hidden before the backup exists, and a run lists the names
+// of a folder in one write.
+TEST_F(SwapSafety, BackupNamesAreHiddenBeforeTheBackupsExist) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) write_file(dir / name, "old");
+  write_file(dir / "skip.txt", "nothing");
+  std::vector<std::string> listed_at_swap;
+  std::set<std::string> hidden_versions;
+  test::SystemCallHook hook([&](SysCall call, const char* path) {
+    if (call == SysCall::link_unnamed) {
+      listed_at_swap.push_back(is_listed_hidden(test::widen(path)) ? "listed" : "visible");
+      hidden_versions.insert(read_file(dir / ".hidden"));
+    }
+    return 0;
+  });
+  ASSERT_TRUE(run({"a.txt", "skip.txt", "b.txt", "c.txt"}));
+  EXPECT_EQ(listed_at_swap, (std::vector<std::string>{"listed", "listed", "listed"}));
+  EXPECT_EQ(hidden_versions.size(), 1u);  // one write served the folder
+  // The name listed for the file without a match was taken out again.
+  EXPECT_EQ(read_file(dir / ".hidden"), "a.txt-00\nb.txt-00\nc.txt-00\n");
+}
+
+// Each folder in which files were swapped is synced once, after the files themselves.
+TEST_F(SwapSafety, EachFolderIsSyncedOnceAfterItsSwaps) {
+  fs::create_directory(dir / "d");
+  for (const char* name : {"a", "b", "c", "d/e", "d/f"}) write_file(dir / name, "old");
+  int syncs = 0;
+  test::SystemCallHook hook([&](SysCall call, const char*) {
+    syncs += call == SysCall::fsync;
+    return 0;
+  });
+  ASSERT_TRUE(run({"a", "b", "c", "d/e", "d/f"}));
+  EXPECT_EQ(syncs, 5 + 2);  // five new files, two folders
+}
+
+// When all eleven backup names exist, only a backup of the program's own that no command
+// still holds may make room; otherwise the file is skipped and nothing is deleted.
+TEST_F(SwapSafety, ElevenExistingNamesOnlyFreeTheProgramsOwnUnheldBackups) {
+  struct Row {
+    const char* what;
+    bool listed;  // the eleven files are listed in .hidden
+    bool replaced;
+  } rows[] = {
+      {"the user's own files", false, false},
+      {"backups left by an earlier session", true, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    write_file(dir / "a.txt", "old");
+    std::vector<std::wstring> names;
+    for (int n = 0; n <= 10; ++n) {
+      const std::string name = "a.txt-" + std::string(n < 10 ? "0" : "") + std::to_string(n);
+      write_file(dir / name, "kept " + std::to_string(n));
+      names.push_back(dir.wide(name));
+    }
+    if (row.listed) hide_files(names);
+    log.clear();
+    EXPECT_EQ(run({"a.txt"}), row.replaced);
+    if (row.replaced) {
+      EXPECT_EQ(read_file(dir / "a.txt"), "new");
+      EXPECT_EQ(read_file(dir / "a.txt-00"), "old");  // the oldest made room
+      EXPECT_EQ(read_file(dir / "a.txt-01"), "kept 1");
+    } else {
+      EXPECT_EQ(read_file(dir / "a.txt"), "old");
+      for (int n = 0; n <= 10; ++n)
+        EXPECT_EQ(read_file(dir / ("a.txt-" + std::string(n < 10 ? "0" : "") + std::to_string(n))),
+                  "kept " + std::to_string(n));
+      const auto lines = log.coloured_lines();
+      EXPECT_NE(std::find(lines.begin(), lines.end(), "[2] " + p("a.txt") + ": " + p("a.txt") + ": File exists"), lines.end());
+    }
+    store.DeleteUndoFiles();
+    for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove(entry.path());
+  }
+}
+
+// Ten runs, then a file made by hand under the next backup name, then an eleventh run: the
+// oldest command goes first, its name is free again, and every run can still be undone.
+TEST_F(SwapSafety, EleventhRunWithAHandMadeFileKeepsEveryUndo) {
+  write_file(dir / "a.txt", "v0 old");
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(run({"a.txt"}, L"v" + std::to_wstring(i), L"v" + std::to_wstring(i + 1)));
+  write_file(dir / "a.txt-10", "made by hand");
+  ASSERT_TRUE(run({"a.txt"}, L"v10", L"v11"));
+  EXPECT_EQ(read_file(dir / "a.txt-10"), "made by hand");
+  store.UndoLast();
+  EXPECT_EQ(read_file(dir / "a.txt"), "v10 old");
+  for (int i = 0; i < 9; ++i) store.UndoLast();
+  EXPECT_EQ(read_file(dir / "a.txt"), "v1 old");
+  EXPECT_EQ(read_file(dir / "a.txt-10"), "made by hand");
+}
+
+// A backup that a command in the store still holds is never deleted to make room.
+TEST_F(SwapSafety, HeldBackupsAreNeverDeletedToMakeRoom) {
+  write_file(dir / "a.txt", "v0 old");
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(run({"a.txt"}, L"v" + std::to_wstring(i), L"v" + std::to_wstring(i + 1)));
+  std::vector<std::wstring> hand_made;
+  for (int n = 3; n <= 10; ++n) {
+    const std::string name = "a.txt-" + std::string(n < 10 ? "0" : "") + std::to_string(n);
+    write_file(dir / name, "hand");
+    hand_made.push_back(dir.wide(name));
+  }
+  hide_files(hand_made);
+  // Make the held -00 the oldest by far; still it stays.
+  EXPECT_TRUE(run({"a.txt"}, L"v3", L"v4"));
+  EXPECT_EQ(read_file(dir / "a.txt-00"), "v0 old");
+  for (int i = 0; i < 4; ++i) store.UndoLast();
+  EXPECT_EQ(read_file(dir / "a.txt"), "v0 old");
+}
+
+// Nothing that starts a command runs inside another one.
+TEST_F(SwapSafety, NoCommandStartsInsideAnother) {
+  write_file(dir / "a.txt", "old");
+  write_file(dir / "b.txt", "old");
+  ASSERT_TRUE(run({"a.txt"}));
+  ReplaceCommand other({dir.wide("a.txt")}, spec(L"new", L"newer"));
+  context.on_check = [&](test::TestContext&) {
+    EXPECT_FALSE(store.Run(std::make_unique<ReplaceCommand>(std::vector<std::wstring>{dir.wide("b.txt")},
+                                                             spec(L"old", L"inner"))));
+    store.DeleteUndoFiles();
+    other.Undo(context);
+  };
+  ASSERT_TRUE(run({"b.txt"}));
+  context.on_check = nullptr;
+  EXPECT_EQ(read_file(dir / "b.txt"), "new");
+  EXPECT_EQ(store.undo_count(), 2u);
+  EXPECT_TRUE(fs::exists(dir / "a.txt-00"));
+  const std::string text = test::narrow(log.text);
+  EXPECT_EQ(text.find("inner"), std::string::npos);
+  EXPECT_EQ(text.find("DELETE UNDO FILES"), std::string::npos);
+  EXPECT_EQ(text.find("BEGIN UNDO"), std::string::npos);
+}
+
+// Extended attributes and the POSIX ACL of a file pass to its new version; an attribute
+// the file system refuses is named in an orange line and the replacement goes ahead.
+TEST_F(SwapSafety, ExtendedAttributesAndAclsAreKept) {
+  write_file(dir / "a.txt", "old");
+  const std::string path = p("a.txt");
+  if (::setxattr(path.c_str(), "user.origin", "tested", 6, 0) != 0) GTEST_SKIP() << "no user attributes here";
+  // user::rw-, user:65534:r--, group::r--, mask::r--, other::---
+  struct Entry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+  };
+  const Entry entries[] = {{0x01, 6, ~0u}, {0x02, 4, 65534}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+  std::string acl(4, '\0');
+  const std::uint32_t version = 2;
+  std::memcpy(acl.data(), &version, 4);
+  acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  if (::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+    GTEST_SKIP() << "no ACLs here";
+
+  ASSERT_TRUE(run({"a.txt"}));
+  char value[256];
+  const ssize_t origin = ::getxattr(path.c_str(), "user.origin", value, sizeof value);
+  EXPECT_EQ(std::string(value, static_cast<std::size_t>(std::max<ssize_t>(origin, 0))), "tested");
+  const ssize_t copied = ::getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value);
+  EXPECT_EQ(std::string(value, static_cast<std::size_t>(std::max<ssize_t>(copied, 0))), acl);
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+  write_file(dir / "b.txt", "old");
+  ::setxattr(p("b.txt").c_str(), "user.origin", "tested", 6, 0);
+  ::setxattr(p("b.txt").c_str(), "user.other", "x", 1, 0);
+  log.clear();
+  test::SystemCallHook hook([](SysCall call, const char* name) {
+    return call == SysCall::set_attribute && std::string(name) == "user.origin" ? EPERM : 0;
+  });
+  ASSERT_TRUE(run({"b.txt"}));
+  EXPECT_EQ(read_file(dir / "b.txt"), "new");
+  EXPECT_EQ(::getxattr(p("b.txt").c_str(), "user.other", value, sizeof value), 1);
+  const auto lines = log.coloured_lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "[1] " + p("b.txt") + ": the extended attribute user.origin could not be kept: Operation not permitted"),
+            lines.end());
+}
+
+}  // namespace
+}  // namespace corvasta

@@ -1,0 +1,72 @@
+#include "support/system_call_hook.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <cstring>
+
+#include "files/system_calls.h"
+
+namespace corvasta::test {
+namespace {
+
+SystemCallHook::Hook g_hook;
+
+// Asks the hook; true (errno set) when the call is to fail.
+bool refused(SysCall call, const char* path) {
+  if (!g_hook) return false;
+  const int error = g_hook(call, path);
+  if (error == 0) return false;
+  errno = error;
+  return true;
+}
+
+int hooked_open(const char* path, int flags, mode_t mode) {
+  if ((flags & O_TMPFILE) == O_TMPFILE && refused(SysCall::open_unnamed, path)) return -1;
+  return real_system_calls().open(path, flags, mode);
+}
+
+int hooked_linkat(int old_folder, const char* old_path, int new_folder, const char* new_path, int flags) {
+  const bool unnamed = std::strncmp(old_path, "/proc/self/fd/", 14) == 0;
+  if (refused(unnamed ? SysCall::link_unnamed : SysCall::link, new_path)) return -1;
+  return real_system_calls().linkat(old_folder, old_path, new_folder, new_path, flags);
+}
+
+int hooked_renameat2(int old_folder, const char* old_path, int new_folder, const char* new_path, unsigned flags) {
+  const SysCall call = (flags & RENAME_EXCHANGE)    ? SysCall::exchange
+                       : (flags & RENAME_NOREPLACE) ? SysCall::rename_no_replace
+                                                    : SysCall::rename;
+  if (refused(call, new_path)) return -1;
+  return real_system_calls().renameat2(old_folder, old_path, new_folder, new_path, flags);
+}
+
+int hooked_fsync(int fd) { return refused(SysCall::fsync, nullptr) ? -1 : real_system_calls().fsync(fd); }
+
+ssize_t hooked_pwrite(int fd, const void* data, std::size_t length, off_t offset) {
+  return refused(SysCall::write, nullptr) ? -1 : real_system_calls().pwrite(fd, data, length, offset);
+}
+
+int hooked_fchmod(int fd, mode_t mode) {
+  return refused(SysCall::fchmod, nullptr) ? -1 : real_system_calls().fchmod(fd, mode);
+}
+
+int hooked_fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags) {
+  if (refused(SysCall::set_attribute, name)) return -1;
+  return real_system_calls().fsetxattr(fd, name, value, size, flags);
+}
+
+}  // namespace
+
+SystemCallHook::SystemCallHook(Hook hook) {
+  g_hook = std::move(hook);
+  system_calls() = SystemCalls{hooked_open,   hooked_linkat, hooked_renameat2, hooked_fsync,
+                               hooked_pwrite, hooked_fchmod, hooked_fsetxattr};
+}
+
+SystemCallHook::~SystemCallHook() {
+  system_calls() = real_system_calls();
+  g_hook = nullptr;
+}
+
+}  // namespace corvasta::test

@@ -1,0 +1,34 @@
+#pragma once
+// Routes the system calls of the swap through a test's hook while it lives, so a test can
+// make any step fail (or look at the disk just before it) and check what is left.
+
+#include <functional>
+
+namespace corvasta::test {
+
+enum class SysCall {
+  open_unnamed,       // open with O_TMPFILE
+  link_unnamed,       // linkat of a file without a name (through /proc/self/fd)
+  link,               // linkat of a named file
+  rename_no_replace,  // renameat2 with RENAME_NOREPLACE
+  exchange,           // renameat2 with RENAME_EXCHANGE
+  rename,             // renameat2 without flags
+  fsync,
+  write,              // pwrite
+  fchmod,
+  set_attribute,      // fsetxattr
+};
+
+class SystemCallHook {
+ public:
+  // hook gets the call and its path (the new name of a link or rename, the path opened,
+  // the attribute name set; null otherwise) and returns an errno value to make the call
+  // fail, 0 to let it run.
+  using Hook = std::function<int(SysCall call, const char* path)>;
+  explicit SystemCallHook(Hook hook);
+  ~SystemCallHook();
+  SystemCallHook(const SystemCallHook&) = delete;
+  SystemCallHook& operator=(const SystemCallHook&) = delete;
+};
+
+}  // namespace corvasta::test
