@@ -16,7 +16,10 @@
 #include "engine/text_file_writer.h"
 #include "files/encodings.h"
 #include "files/exceptions.h"
+#include "ui/border_pane.h"
+#include "ui/command_ids.h"
 #include "ui/file_dialog.h"
+#include "ui/places.h"
 #include "ui/program_font.h"
 #include "ui/question.h"
 #include "ui/rich_text_field.h"
@@ -24,7 +27,6 @@
 namespace corvasta::ui {
 namespace {
 
-constexpr int log_margin = 4;
 constexpr int follow_lines = 100;
 
 QTextCharFormat colour_format(int colour) {
@@ -65,14 +67,15 @@ LogPage::LogPage(QWidget* parent) : QWidget(parent), text_(new RichTextField(thi
   setObjectName(QStringLiteral("LogPage"));
   setAccessibleName(string_text(string_id::log_tab));
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(log_margin, log_margin, log_margin, log_margin);
+  layout->setContentsMargins(BorderPane::inset, BorderPane::inset, BorderPane::inset, BorderPane::inset);
   layout->addWidget(text_);
   setFocusProxy(text_);
   // The light background of the panes shows around the text.
   QPalette background = palette();
-  background.setColor(QPalette::Window, QColor(250, 250, 255));
+  background.setColor(QPalette::Window, border_pane_background);
   setPalette(background);
   setAutoFillBackground(true);
+  set_help_topic(this, QStringLiteral("UILog.htm"));
 
   text_->setReadOnly(true);
   text_->setUndoRedoEnabled(false);
@@ -87,6 +90,14 @@ LogPage::LogPage(QWidget* parent) : QWidget(parent), text_(new RichTextField(thi
   text_->setFont(font);
   if (settings().font_scale != 100 || settings().monospaced) apply_fonts();
 
+  add_command(command_id::clear_log, {.run = [this] { clear_log(); }, .enabled = [this] { return can_clear_log(); }});
+  add_command(command_id::save_as, {.run = [this] { save_log(); },
+                                     .enabled = [this] { return is_modified(); },
+                                     .accepts = [this] {
+                                       const QTabWidget* tabs = enclosing_tabs();
+                                       return tabs == nullptr || tabs->currentWidget() == this;
+                                     }});
+  add_command(command_id::fonts_changed, {.run = [this] { apply_fonts(); }});
   publish_log_sink(this);
 }
 
@@ -119,14 +130,14 @@ void LogPage::ScrollToEnd() {
   scroll.triggerAction(QAbstractSlider::SliderPageStepAdd);
 }
 
+QTabWidget* LogPage::enclosing_tabs() const {
+  for (QWidget* ancestor = parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget())
+    if (auto* tabs = qobject_cast<QTabWidget*>(ancestor); tabs != nullptr && tabs->indexOf(this) >= 0) return tabs;
+  return nullptr;
+}
+
 void LogPage::ShowLog() {
-  for (QWidget* ancestor = parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget()) {
-    if (auto* tabs = qobject_cast<QTabWidget*>(ancestor)) {
-      const int index = tabs->indexOf(this);
-      if (index >= 0 && tabs->currentIndex() != index) tabs->setCurrentIndex(index);
-      return;
-    }
-  }
+  if (QTabWidget* tabs = enclosing_tabs(); tabs != nullptr && tabs->currentWidget() != this) tabs->setCurrentWidget(this);
 }
 
 bool LogPage::can_clear_log() const { return !text_->document()->isEmpty(); }

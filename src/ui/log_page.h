@@ -4,21 +4,26 @@
 // LogSink while it exists: published when made, withdrawn when destroyed. It offers Clear
 // Log, Save Log (UTF-8 with a byte-order mark and CR LF line ends) and, from its context
 // menu, loading into the Test pane the file whose path starts the line under the caret.
-// User-interface thread only; commands write to it while they pump events, so the user can
-// scroll, select, clear and save while it grows.
+// It takes Clear Log, the fonts-changed command and, while it is the page in front, Save As
+// from the frame. User-interface thread only; commands write to it while they pump events,
+// so the user can scroll, select, clear and save while it grows.
 
 #include <QColor>
-#include <QWidget>
 
 #include <string>
 
 #include "files/command_sinks.h"
+#include <QWidget>
+
+#include "ui/command_target.h"
+
+class QTabWidget;
 
 namespace corvasta::ui {
 
 class RichTextField;
 
-class LogPage : public QWidget, public LogSink {
+class LogPage : public QWidget, public CommandTarget, public LogSink {
   Q_OBJECT
 
  public:
@@ -27,7 +32,6 @@ class LogPage : public QWidget, public LogSink {
     cmd_load_test_file = 32792,
     cmd_clear_log = 32796,
   };
-  static constexpr const char* help_topic = "UILog.htm";
 
   explicit LogPage(QWidget* parent = nullptr);
   ~LogPage() override;
@@ -60,6 +64,8 @@ class LogPage : public QWidget, public LogSink {
 
  private:
   void fill_context_menu(class QMenu& menu);
+  // The tab control whose page this is; null when the page stands alone.
+  QTabWidget* enclosing_tabs() const;
 
   RichTextField* text_;
   std::wstring candidate_path_;

@@ -45,11 +45,7 @@ PlaceFactories default_place_factories() {
       .folder_pane = [](QWidget* parent) -> Pane* { return new FolderPane(parent); },
       .replace_page = [](QWidget* parent) -> QWidget* { return new FormReplace(parent); },
       .options_page = [](QWidget* parent) { return placeholder_form(parent, QStringLiteral("Options"), QStringLiteral("UIOptions.htm")); },
-      .log_page = [](QWidget* parent) -> QWidget* {
-        auto* page = new LogPage(parent);
-        set_help_topic(page, QString::fromLatin1(LogPage::help_topic));
-        return page;
-      },
+      .log_page = [](QWidget* parent) -> QWidget* { return new LogPage(parent); },
       .test_page = [](QWidget* parent) { return placeholder_text_page(parent, QStringLiteral("Test"), QStringLiteral("UITest.htm")); },
   };
 }

@@ -8,7 +8,8 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed:\n${output}")
 endif()
 
-set(expected bin/corvasta bin/corvasta-cli share/applications/corvasta.desktop)
+set(expected bin/corvasta bin/corvasta-cli share/applications/corvasta.desktop
+    share/icons/hicolor/scalable/apps/corvasta.svg)
 foreach(size 16 22 24 32 48 64 128 256)
   list(APPEND expected share/icons/hicolor/${size}x${size}/apps/corvasta.png)
 endforeach()

@@ -13,8 +13,10 @@
 #include "config/app_settings.h"
 #include "files/command_sinks.h"
 #include "files/encodings.h"
+#include "ui/command_ids.h"
 #include "ui/file_dialog.h"
 #include "ui/log_page.h"
+#include "ui/places.h"
 #include "ui/question.h"
 #include "ui/rich_text_field.h"
 
@@ -137,6 +139,25 @@ class LogPageTest : public QObject {
     tabs.setCurrentIndex(1);
     the_log().ShowLog();
     QCOMPARE(tabs.currentIndex(), 0);
+  }
+
+  void the_window_places_this_page_as_its_log() {
+    const std::unique_ptr<QWidget> page(ui::place_factories().log_page(nullptr));
+    QVERIFY(qobject_cast<LogPage*>(page.get()) != nullptr);
+    QCOMPARE(log_sink(), static_cast<LogSink*>(qobject_cast<LogPage*>(page.get())));
+  }
+
+  void save_as_is_taken_only_while_the_page_is_in_front() {
+    QTabWidget tabs;
+    auto* page = new LogPage;
+    tabs.addTab(page, QStringLiteral("Log"));
+    tabs.addTab(new QWidget, QStringLiteral("Test"));
+    the_log().Write(L"text", log_normal, true);
+    QVERIFY(ui::is_enabled(page->handler_for(ui::command_id::save_as)));
+    QVERIFY(ui::is_enabled(page->handler_for(ui::command_id::clear_log)));
+    tabs.setCurrentIndex(1);
+    QCOMPARE(page->handler_for(ui::command_id::save_as), nullptr);
+    QVERIFY(ui::is_enabled(page->handler_for(ui::command_id::clear_log)));
   }
 
   void save_writes_utf8_with_signature_and_crlf() {

@@ -5,6 +5,7 @@
 #include "app/desktop/crash_reporter.h"
 #include "app/desktop/instance_server.h"
 #include "app/program_locale.h"
+#include "ui/command_icons.h"
 #include "ui/main_frame.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Corvasta"));
   QApplication::setOrganizationName(QStringLiteral("Orlend"));
   QApplication::setDesktopFileName(QStringLiteral("corvasta"));
+  QApplication::setWindowIcon(corvasta::ui::application_icon());
   const std::wstring arguments = corvasta::argument_text(argc, argv);
   const corvasta::CommandLine command_line = corvasta::parse_command_line(arguments);
   if (command_line.single_instance && corvasta::desktop::hand_over_to_running_instance(arguments)) return 0;
