@@ -24,16 +24,44 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-int replace_file_contents(int folder_fd, const std::string& name, const struct stat* old, std::string_view bytes) {
+namespace {
+
+// A new file for the contents in the folder: without a name (O_TMPFILE) where the file
+// system allows, so that a crash while it is written and synced leaves nothing behind;
+// otherwise under the name temporary, made with O_EXCL.
+int open_new_file(int folder_fd, const std::string& name, std::string& temporary, bool& named) {
   static std::atomic<unsigned> counter{0};
-  std::string temporary;
-  int raw = -1;
+  named = false;
+  const int unnamed = ::openat(folder_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);  // less the umask
+  if (unnamed >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return unnamed;
+  named = true;
   // O_EXCL: a name that exists (another instance writing at this moment) is never reused.
-  for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    raw = ::openat(folder_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (raw < 0 && errno != EEXIST) return errno;
+    const int fd = ::openat(folder_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
+  return -1;
+}
+
+// Gives an unnamed file a fresh temporary name in the folder, just before it is renamed.
+int name_new_file(int fd, int folder_fd, const std::string& name, std::string& temporary) {
+  static std::atomic<unsigned> counter{0};
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = name + ".tmp-" + std::to_string(::getpid()) + "-n" + std::to_string(counter++);
+    if (::linkat(AT_FDCWD, proc.c_str(), folder_fd, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+}  // namespace
+
+int replace_file_contents(int folder_fd, const std::string& name, const struct stat* old, std::string_view bytes) {
+  std::string temporary;
+  bool named = false;
+  const int raw = open_new_file(folder_fd, name, temporary, named);
   if (raw < 0) return errno;
   FileDescriptor fd(raw);
   if (old != nullptr) {
@@ -44,10 +72,14 @@ int replace_file_contents(int folder_fd, const std::string& name, const struct s
   }
   int error = 0;
   if (!write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0) error = errno;
+  if (error == 0 && !named) {
+    error = name_new_file(fd.get(), folder_fd, name, temporary);
+    named = error == 0;
+  }
   if (::close(fd.release()) != 0 && error == 0) error = errno;
   if (error == 0 && ::renameat(folder_fd, temporary.c_str(), folder_fd, name.c_str()) != 0) error = errno;
   if (error != 0) {
-    ::unlinkat(folder_fd, temporary.c_str(), 0);
+    if (named) ::unlinkat(folder_fd, temporary.c_str(), 0);
     return error;
   }
   // The rename is done; a folder that can't be synced only weakens the guarantee.

@@ -34,6 +34,8 @@ bool write_all(int fd, std::string_view bytes);
 // permission bits), which is synced and renamed over the name, and then the folder is
 // synced. A reader sees the old contents or the new, never a part. old is the current
 // file's status, null when there is none. On failure the new file is removed.
+// The new file is written without a name where the file system allows (a crash leaves
+// nothing behind) and named only just before the rename.
 int replace_file_contents(int folder_fd, const std::string& name, const struct stat* old, std::string_view bytes);
 
 }  // namespace corvasta

@@ -123,8 +123,16 @@ TEST(HostileInput, CtrlCStopsTheFileInProgress) {
           static_cast<char*>(nullptr));
     _exit(127);
   }
-  // The temporary file exists from the moment the file is being searched.
-  ASSERT_TRUE(wait_for([&] { return has_temporary_file(dir); }, std::chrono::seconds(30)));
+  // The (unnamed) temporary file is open from the moment the file is being searched.
+  const auto writing_into_folder = [&] {
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(child) + "/fd", error)) {
+      const std::string target = fs::read_symlink(fd.path(), error).string();
+      if (target.rfind((dir / "t").string() + "/", 0) == 0 && target.find("(deleted)") != std::string::npos) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(wait_for(writing_into_folder, std::chrono::seconds(30)));
   const auto interrupted = std::chrono::steady_clock::now();
   kill(child, SIGINT);
   int status = 0;
