@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "config/utf8_text.h"
-#include "engine/format_validation.h"
 #include "engine/log_report.h"
+#include "engine/replace_command.h"
 #include "engine/text_file_writer.h"
 #include "files/exceptions.h"
 #include "files/text_loader.h"
@@ -105,16 +105,8 @@ bool PreviewCommand::Execute(CommandContext& context) {
   bool result = false;
   std::uint64_t modified = 0, changes = 0;
   text_loader loader;
-  try {
-    converter::open_or_throw(loader.converter, spec_.encoding);
-  } catch (const converter::conversion_error& error) {
-    log.Write(error.message(), log_error, true);
-  }
-  if (loader.converter.is_open()) {
-    SearchExpression expression;
-    expression.Build(spec_.pattern, spec_.whole_words, spec_.syntax_options);  // regex_error propagates
-    if (const auto problem = validate_format(spec_.replacement, spec_.format_flags))
-      throw std::invalid_argument(to_utf8(problem->text));  // the formatter would overflow the stack
+  if (std::optional<SearchExpression> prepared = PrepareSearch(spec_, loader, log)) {
+    const SearchExpression& expression = *prepared;
     TextFileWriter encoder(spec_.encoding);
     std::set<std::pair<dev_t, ino_t>> changed_files;
     for (std::size_t i = 0; i < paths_.size() && !context.CheckCancel(); ++i) {

@@ -304,6 +304,20 @@ ReplaceCommand::ReplaceCommand(std::vector<FileEntry> files, SearchSpec spec, st
   live_commands().insert(this);
 }
 
+std::optional<SearchExpression> PrepareSearch(const SearchSpec& spec, text_loader& loader, LogSink& log) {
+  try {
+    converter::open_or_throw(loader.converter, spec.encoding);
+  } catch (const converter::conversion_error& error) {
+    log.Write(error.message(), log_error, true);
+    return std::nullopt;
+  }
+  SearchExpression expression;
+  expression.Build(spec.pattern, spec.whole_words, spec.syntax_options);  // regex_error propagates
+  if (const auto problem = validate_format(spec.replacement, spec.format_flags))
+    throw std::invalid_argument(to_utf8(problem->text));  // the formatter would overflow the stack
+  return expression;
+}
+
 bool ReplaceCommand::Execute(CommandContext& context) {
   LogSink& log = the_log();
   log.ShowLog();
@@ -317,16 +331,8 @@ bool ReplaceCommand::Execute(CommandContext& context) {
     RunState run(context, static_cast<std::int32_t>(files_.size()));
     text_loader loader;
     loader.decode_on_demand = fast_paths_;
-    try {
-      converter::open_or_throw(loader.converter, spec_.encoding);
-    } catch (const converter::conversion_error& error) {
-      log.Write(error.message(), log_error, true);
-    }
-    if (loader.converter.is_open()) {
-      SearchExpression expression;
-      expression.Build(spec_.pattern, spec_.whole_words, spec_.syntax_options);  // regex_error propagates
-      if (const auto problem = validate_format(spec_.replacement, spec_.format_flags))
-        throw std::invalid_argument(to_utf8(problem->text));  // the formatter would overflow the stack
+    if (std::optional<SearchExpression> prepared = PrepareSearch(spec_, loader, log)) {
+      const SearchExpression& expression = *prepared;
       TextFileWriter writer(spec_.encoding);  // one writer serves every file, like the loader
       ReplacedFiles replaced;
       TemporaryFiles temps;

@@ -24,6 +24,13 @@ struct FileEntry {
   std::optional<FileStamp> written;  // the new file as the run left it (set with backup)
 };
 
+class text_loader;
+
+// Opens the loader's converter for the run's encoding and compiles its search. A converter
+// that cannot be opened is written to the log in red and gives no expression; a search that
+// does not compile throws regex_error, a replacement nested too deep std::invalid_argument.
+std::optional<SearchExpression> PrepareSearch(const SearchSpec& spec, text_loader& loader, LogSink& log);
+
 class ReplaceCommand : public Command {
  public:
   ReplaceCommand(const std::vector<std::wstring>& paths, SearchSpec spec);
