@@ -33,6 +33,7 @@ screenshot: build
 	scripts/screenshot $(BUILD)/src/corvasta
 	scripts/screenshot-replace $(BUILD)/src/corvasta
 	scripts/screenshot-dialogs $(BUILD)/src/corvasta
+	scripts/screenshot-options $(BUILD)/src/corvasta
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

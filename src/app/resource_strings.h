@@ -27,6 +27,9 @@ inline constexpr unsigned invalid_wildcard_characters = 417;
 inline constexpr unsigned correct_wildcard_regex = 418;
 inline constexpr unsigned text_limit_exceeded = 419;
 inline constexpr unsigned did_you_know = 421;
+// Appended to an Options tab item's text while a screen reader runs.
+inline constexpr unsigned state_off_marker = 592;
+inline constexpr unsigned state_on_marker = 593;
 inline constexpr unsigned update_available = 596;
 inline constexpr unsigned latest_release_running = 597;
 inline constexpr unsigned update_check_failed = 598;

@@ -55,4 +55,6 @@ QIcon command_icon(unsigned id) {
 
 QIcon application_icon() { return bundled("corvasta"); }
 
+QIcon option_heading_icon() { return bundled("option_heading"); }
+
 }  // namespace corvasta::ui

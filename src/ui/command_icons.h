@@ -10,5 +10,7 @@ namespace corvasta::ui {
 // The icon of a command; the null icon for a command without one.
 QIcon command_icon(unsigned id);
 QIcon application_icon();
+// The icon beside each heading of the Options tab.
+QIcon option_heading_icon();
 
 }  // namespace corvasta::ui

@@ -10,21 +10,12 @@
 #include "ui/folder_pane.h"
 #include "ui/form_replace.h"
 #include "ui/log_page.h"
+#include "ui/options_page.h"
 #include "ui/question.h"
 #include "ui/titled_pane.h"
 
 namespace corvasta::ui {
 namespace {
-
-// A form page not built yet: an empty page that can hold the focus.
-QWidget* placeholder_form(QWidget* parent, const QString& name, const QString& topic) {
-  auto* page = new QWidget(parent);
-  page->setObjectName(name);
-  page->setAccessibleName(name);
-  page->setFocusPolicy(Qt::StrongFocus);
-  set_help_topic(page, topic);
-  return page;
-}
 
 // A text page not built yet: the light pane with an empty read-only text control.
 QWidget* placeholder_text_page(QWidget* parent, const QString& name, const QString& topic) {
@@ -44,7 +35,7 @@ PlaceFactories default_place_factories() {
   return {
       .folder_pane = [](QWidget* parent) -> Pane* { return new FolderPane(parent); },
       .replace_page = [](QWidget* parent) -> QWidget* { return new FormReplace(parent); },
-      .options_page = [](QWidget* parent) { return placeholder_form(parent, QStringLiteral("Options"), QStringLiteral("UIOptions.htm")); },
+      .options_page = [](QWidget* parent) -> QWidget* { return new OptionsPage(parent); },
       .log_page = [](QWidget* parent) -> QWidget* { return new LogPage(parent); },
       .test_page = [](QWidget* parent) { return placeholder_text_page(parent, QStringLiteral("Test"), QStringLiteral("UITest.htm")); },
   };

@@ -84,11 +84,7 @@ class ReplaceWindowTest : public QObject {
   void cleanup() {
     undo_store().backups_exist = false;
     frame.reset();
-    while (undo_store().undo_count() || undo_store().redo_count()) {
-      test::PlainLog sink;
-      test::PlainContext context;
-      undo_store().DeleteUndoFiles();
-    }
+    test::empty_undo_store();
     disk.clear();
   }
 

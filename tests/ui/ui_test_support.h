@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/utf8_text.h"
+#include "engine/undo_store.h"
 #include "files/command_sinks.h"
 #include "ui/question.h"
 
@@ -46,6 +47,16 @@ class PlainContext : public CommandContext {
   bool busy = false;
   bool cancel = false;
 };
+
+// Deletes the backups of every command the undo store holds, until it holds none, so the
+// next test starts without history.
+inline void empty_undo_store() {
+  while (undo_store().undo_count() || undo_store().redo_count()) {
+    PlainLog sink;
+    PlainContext context;
+    undo_store().DeleteUndoFiles();
+  }
+}
 
 // Outside an Answers, a question a test did not expect is printed and answered with
 // Cancel, so that no test ever waits on a box.
