@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "config/utf8_text.h"
+#include "engine/file_interrupted.h"
 #include "engine/log_report.h"
 #include "engine/replace_command.h"
 #include "engine/text_file_writer.h"
@@ -56,9 +57,11 @@ std::optional<std::pair<dev_t, ino_t>> identity(const std::wstring& path) {
 }
 
 // Diffs one loaded file; returns the number of matches. The replacements are encoded
-// (into nothing) so that one the encoding cannot represent fails the file.
+// (into nothing) so that one the encoding cannot represent fails the file. A cancel is
+// asked after each match and at each view; an interrupted file shows nothing.
 std::uint64_t preview_file(const std::wstring& path, text_loader& loader, const SearchSpec& spec,
-                           const SearchExpression& expression, TextFileWriter& encoder, DiffSink& diffs) {
+                           const SearchExpression& expression, TextFileWriter& encoder, DiffSink& diffs,
+                           CommandContext& context) {
   using MatchIterator = boost::regex_iterator<mapfile_iterator<wchar_t>, wchar_t, Regex::traits_type>;
   const bool literal = (spec.format_flags & rc::format_literal) != 0;
   if (!encoder.Open(L"/dev/null")) throw file_error(L"/dev/null", errno);
@@ -68,6 +71,7 @@ std::uint64_t preview_file(const std::wstring& path, text_loader& loader, const 
   std::uint64_t count = 0;
   try {
     for (MatchIterator it(loader.begin(), loader.end(), expression.regex(), spec.match_flags), last; it != last; ++it) {
+      ThrowIfCancelRequested(context);
       const auto& match = *it;
       std::wstring replacement;
       if (literal)
@@ -105,6 +109,7 @@ bool PreviewCommand::Execute(CommandContext& context) {
   bool result = false;
   std::uint64_t modified = 0, changes = 0;
   text_loader loader;
+  StopLoaderOnCancel(loader, context);
   if (std::optional<SearchExpression> prepared = PrepareSearch(spec_, loader, log)) {
     const SearchExpression& expression = *prepared;
     TextFileWriter encoder(spec_.encoding);
@@ -115,13 +120,16 @@ bool PreviewCommand::Execute(CommandContext& context) {
         const auto id = identity(path);
         if (id && changed_files.count(*id) != 0) continue;
         loader.load(path);
-        const std::uint64_t count = preview_file(path, loader, spec_, expression, encoder, diffs_);
+        const std::uint64_t count = preview_file(path, loader, spec_, expression, encoder, diffs_, context);
         loader.m_mapDst.close();
         if (count == 0) continue;
         if (id) changed_files.insert(*id);
         result = true;
         ++modified;
         changes += count;
+      } catch (const FileInterrupted&) {
+        WriteFileInterrupted(log, path);  // the run ends as a cancel does
+        break;
       } catch (const errors::BaseException& error) {
         WriteFileFailure(log, path, error.message());
       } catch (const std::exception& error) {

@@ -16,6 +16,7 @@
 #include "config/file_replace.h"
 #include "engine/backup_listing.h"
 #include "engine/file_metadata.h"
+#include "engine/file_interrupted.h"
 #include "engine/file_swap.h"
 #include "engine/format_validation.h"
 #include "engine/log_report.h"
@@ -66,12 +67,9 @@ void copy_text(wide_mapfile& text, std::int64_t from, std::int64_t to, TextFileW
   }
 }
 
-// Thrown out of a file when the user cancels in the middle of it.
-struct FileInterrupted {};
-
 // Writes the text with every match replaced into the writer; returns the number of matches.
 // Before the first match nothing is written: a file without one is never copied. The cancel
-// is asked after each match, which costs nothing next to finding one.
+// is asked after each match, which costs nothing next to finding one (and at each view).
 template <typename It>
 std::uint64_t write_replaced(It begin, It end, const wchar_t* base, const SearchSpec& spec,
                              const SearchExpression& expression, wide_mapfile& text, TextFileWriter& writer,
@@ -81,7 +79,7 @@ std::uint64_t write_replaced(It begin, It end, const wchar_t* base, const Search
   std::uint64_t count = 0;
   std::int64_t written_to = 0;
   for (MatchIterator it(begin, end, expression.regex(), spec.match_flags), last; it != last; ++it) {
-    if (context.CancelRequested()) throw FileInterrupted{};
+    ThrowIfCancelRequested(context);
     const auto& match = *it;
     copy_text(text, written_to, position_of(match[0].first, base), writer);
     if (literal)
@@ -331,6 +329,7 @@ bool ReplaceCommand::Execute(CommandContext& context) {
     RunState run(context, static_cast<std::int32_t>(files_.size()));
     text_loader loader;
     loader.decode_on_demand = fast_paths_;
+    StopLoaderOnCancel(loader, context);
     if (std::optional<SearchExpression> prepared = PrepareSearch(spec_, loader, log)) {
       const SearchExpression& expression = *prepared;
       TextFileWriter writer(spec_.encoding);  // one writer serves every file, like the loader
@@ -357,8 +356,7 @@ bool ReplaceCommand::Execute(CommandContext& context) {
           progress_set_pos(static_cast<std::int32_t>(i + 1));
         } catch (const FileInterrupted&) {
           // Its temporary file is gone and the file is as it was; the run ends as a cancel.
-          log.Write(entry.path + L": ", log_normal, false);
-          log.Write(L"interrupted, left unchanged", log_warning, true);
+          WriteFileInterrupted(log, entry.path);
           break;
         } catch (const errors::BaseException& error) {
           WriteFileFailure(log, entry.path, error.message());

@@ -75,6 +75,10 @@ class basic_mapfile {
 
   // Bytes per view; set before open or create.
   std::uint32_t granularity = mapfile_platform::allocation_granularity;
+  // Asked whenever a read (element, an iterator's dereference) needs another view, so that
+  // a reader that spends long in one file, such as a slow expression, can be stopped by
+  // throwing from it; a view change costs far more than the call. Kept across close.
+  std::function<void()> before_view_change;
 
   // Element at p, mapping its view if needed. The first test is the fast path of every
   // character the regular-expression engine reads.
@@ -311,6 +315,7 @@ T basic_mapfile<T>::element_slow(std::int64_t p) {
     if (!produce_) status_ = end;
     return T();
   }
+  if (before_view_change) before_view_change();
   if (!map_view(p)) throw std::out_of_range("Invalid iterator position in basic_mapfile");
   return view_base_[p - view_begin_];
 }

@@ -85,6 +85,9 @@ void text_loader::decode_checkpoints() {
   window_.resize(static_cast<std::size_t>(per_view));
   std::int64_t s = 0;
   while (true) {
+    // A reader that may be stopped at every view may be stopped here too: decoding a very
+    // large file takes seconds.
+    if (m_mapDst.before_view_change) m_mapDst.before_view_change();
     checkpoint& point = checkpoints_.emplace_back();
     point.source_position = s;
     if (!converter.save_decode_state(point.state)) throw converter::conversion_error(converter.status());

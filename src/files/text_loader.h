@@ -53,6 +53,7 @@ class text_loader {
   mapfile_iterator<wchar_t> end() { return {decoded_length, &m_mapDst}; }
 
   converter::codec converter;  // declared first: destroyed after the section
+  // Its before_view_change is asked at every view of the decoding too, not only of reading.
   wide_mapfile m_mapDst;
   std::uint64_t source_size = 0;
   std::int64_t decoded_length = 0;

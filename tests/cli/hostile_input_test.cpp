@@ -10,8 +10,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/cli_process.h"
 #include "support/temp_dir.h"
@@ -99,61 +102,120 @@ bool wait_for(Condition condition, std::chrono::milliseconds limit) {
   return true;
 }
 
-// An alternative that matches at every line end, where each attempt between two matches
-// scans to the end of the text: a minute for this file. Ctrl+C stops it at once.
-TEST(HostileInput, CtrlCStopsTheFileInProgress) {
-  TempDir dir;
-  fs::create_directories(dir / "t");
-  std::string slow;
-  for (int line = 0; line < 2048; ++line) slow += std::string(63, 'a') + "\n";
-  write_file(dir / "t/a.txt", slow);
-  write_file(dir / "t/b.txt", "y\n");
-  const std::string report = (dir / "report.out").string();
+// Processor time the process has used so far.
+std::chrono::milliseconds processor_time(pid_t process) {
+  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto after_name = line.rfind(')');
+  if (after_name == std::string::npos) return {};
+  std::istringstream fields(line.substr(after_name + 2));
+  std::string field;
+  long ticks = 0;
+  for (int index = 3; index <= 15 && fields >> field; ++index)
+    if (index == 14 || index == 15) ticks += std::stol(field);  // user and system time
+  return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
+}
 
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    setenv("XDG_CONFIG_HOME", (dir / "config-home").c_str(), 1);
-    setenv("XDG_STATE_HOME", (dir / "state-home").c_str(), 1);
-    const int out = open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, STDOUT_FILENO);
-    const std::string cli = std::string(CORVASTA_TEST_BINARY_DIR) + "/src/cli/corvasta-cli";
-    const std::string folder = (dir / "t").string();
-    execl(cli.c_str(), cli.c_str(), "--color=never", "-x", "-c", "-s", "\\n|[^x]*y", "-r", "R", folder.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
+// Whether the process holds an unnamed (temporary) file of the folder open.
+bool writing_into(pid_t process, const fs::path& folder) {
+  std::error_code error;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(process) + "/fd", error)) {
+    const std::string target = fs::read_symlink(fd.path(), error).string();
+    if (target.rfind(folder.string() + "/", 0) == 0 && target.find("(deleted)") != std::string::npos) return true;
   }
-  // The (unnamed) temporary file is open from the moment the file is being searched.
-  const auto writing_into_folder = [&] {
-    std::error_code error;
-    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(child) + "/fd", error)) {
-      const std::string target = fs::read_symlink(fd.path(), error).string();
-      if (target.rfind((dir / "t").string() + "/", 0) == 0 && target.find("(deleted)") != std::string::npos) return true;
-    }
-    return false;
+  return false;
+}
+
+// Lines of 63 "a": the first alternative matches at every line end, and each attempt between
+// two matches scans to the end of the text: a minute for 128 KiB.
+std::string slow_matches() {
+  std::string text;
+  for (int line = 0; line < 2048; ++line) text += std::string(63, 'a') + "\n";
+  return text;
+}
+
+// 2 MiB, eight views of decoded text, where the expression finds nothing for many seconds:
+// only the view changes can stop it.
+std::string slow_without_match() {
+  std::string text;
+  for (int line = 0; line < 32768; ++line) text += std::string(63, 'a') + "\n";
+  return text;
+}
+
+// Ctrl+C in the middle of a slow file, for Replace All and its dry run: the process ends at
+// once, the file is skipped whole and the report ends as a cancel does.
+TEST(HostileInput, CtrlCStopsTheFileInProgress) {
+  const std::string totals = "\nCommand interrupted!\nNumber of files searched: 2\nNumber of files modified: 0\n"
+                             "Total changes made: 0\n";
+  struct Row {
+    const char* name;
+    std::string text;
+    std::vector<std::string> arguments;
+    bool dry_run;
+  } rows[] = {
+      {"matches", slow_matches(), {"-x", "-c", "-s", "\\n|[^x]*y", "-r", "R"}, false},
+      {"no match", slow_without_match(), {"-x", "-c", "-s", "(?:[^x]*z|[^x]*y)", "-r", "R"}, false},
+      {"dry run, matches", slow_matches(), {"--dry-run", "-x", "-c", "-s", "\\n|[^x]*y", "-r", "R"}, true},
+      {"dry run, no match", slow_without_match(), {"--dry-run", "-x", "-c", "-s", "(?:[^x]*z|[^x]*y)", "-r", "R"},
+       true},
   };
-  ASSERT_TRUE(wait_for(writing_into_folder, std::chrono::seconds(30)));
-  const auto interrupted = std::chrono::steady_clock::now();
-  kill(child, SIGINT);
-  int status = 0;
-  const bool ended = wait_for([&] { return waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(20));
-  if (!ended) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    fs::create_directories(dir / "t");
+    write_file(dir / "t/a.txt", row.text);
+    write_file(dir / "t/b.txt", "y\n");
+    const std::string report = (dir / "report.out").string();
+
+    std::vector<std::string> arguments{std::string(CORVASTA_TEST_BINARY_DIR) + "/src/cli/corvasta-cli",
+                                       "--color=never"};
+    arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+    arguments.push_back((dir / "t").string());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setenv("XDG_CONFIG_HOME", (dir / "config-home").c_str(), 1);
+      setenv("XDG_STATE_HOME", (dir / "state-home").c_str(), 1);
+      const int out = open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, STDOUT_FILENO);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    // Gathering two files takes a few milliseconds: after half a second the search is
+    // deep inside a.txt, and Replace All has its (unnamed) temporary file open.
+    ASSERT_TRUE(wait_for([&] { return processor_time(child) >= std::chrono::milliseconds(500); },
+                         std::chrono::seconds(30)));
+    if (!row.dry_run) {
+      EXPECT_TRUE(writing_into(child, dir / "t"));
+    }
+    const auto interrupted = std::chrono::steady_clock::now();
+    kill(child, SIGINT);
+    int status = 0;
+    const bool ended = wait_for([&] { return waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(20));
+    if (!ended) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - interrupted);
+    RecordProperty(std::string("ms_to_stop_") + row.name, static_cast<int>(took.count()));
+    EXPECT_LT(took, std::chrono::seconds(2));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);  // nothing changed
+    EXPECT_TRUE(read_file(dir / "t/a.txt") == row.text);
+    EXPECT_EQ(read_file(dir / "t/b.txt"), "y\n");
+    EXPECT_FALSE(has_temporary_file(dir));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "t"), fs::directory_iterator()), 2);  // no backup
+    const std::string out = read_file(report);
+    const std::string ending = (dir / "t/a.txt").string() + ": interrupted, left unchanged\n" + totals +
+                               (row.dry_run ? "" : "=== END REPLACE COMMAND ===\n");
+    ASSERT_GE(out.size(), ending.size());
+    EXPECT_EQ(out.substr(out.size() - ending.size()), ending);
   }
-  ASSERT_TRUE(ended);
-  EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(5));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);  // nothing changed
-  EXPECT_TRUE(read_file(dir / "t/a.txt") == slow);
-  EXPECT_EQ(read_file(dir / "t/b.txt"), "y\n");
-  EXPECT_FALSE(has_temporary_file(dir));
-  const std::string out = read_file(report);
-  const std::string ending = (dir / "t/a.txt").string() +
-                             ": interrupted, left unchanged\n\nCommand interrupted!\nNumber of files searched: 2\n"
-                             "Number of files modified: 0\nTotal changes made: 0\n=== END REPLACE COMMAND ===\n";
-  ASSERT_GE(out.size(), ending.size());
-  EXPECT_EQ(out.substr(out.size() - ending.size()), ending);
 }
 
 }  // namespace
