@@ -271,10 +271,6 @@ void OptionTree::changeEvent(QEvent* event) {
 }
 
 void OptionTree::choose_images() {
-  // Setting the icons below does not change the palette, but guard against a style that
-  // answers a redraw with a palette change.
-  if (m_choosing_images) return;
-  m_choosing_images = true;
   // The tree's own colours: its viewport hears of a new palette only after the tree.
   m_dark = is_dark(palette().color(QPalette::Base));
   const QPalette colours = m_dark ? high_contrast(palette()) : palette();
@@ -292,7 +288,6 @@ void OptionTree::choose_images() {
     for (int child = 0; child < heading->childCount(); ++child)
       heading->child(child)->setIcon(0, m_images[image_of(heading->child(child))]);
   }
-  m_choosing_images = false;
 }
 
 }  // namespace corvasta::ui

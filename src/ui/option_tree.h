@@ -81,7 +81,6 @@ class OptionTree : public QTreeWidget {
   std::array<QIcon, image_count> m_images;
   bool m_dark = false;
   bool m_markers = false;
-  bool m_choosing_images = false;
 };
 
 }  // namespace corvasta::ui

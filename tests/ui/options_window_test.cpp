@@ -10,6 +10,9 @@
 #include "ui/folder_pane.h"
 #include "ui/form_replace.h"
 #include "ui/main_frame.h"
+#include "ui/main_panel.h"
+#include "ui/service_hooks.h"
+#include "ui/tabbed_pane_top.h"
 #include "ui/option_tree.h"
 #include "ui/options_page.h"
 #include "ui/rich_text_field.h"
@@ -105,6 +108,24 @@ class OptionsWindowTest : public QObject {
     frame->update_commands();  // the pass that idle time would run
     press(Qt::Key_F9);
     QCOMPARE(disk.read(QStringLiteral("a.txt")), expected);
+  }
+
+  // The window's keys still work with the focus in the option tree: F6 leaves the pane and
+  // comes back to the tree, Ctrl+PageDown changes the tab, F1 asks for the page's help.
+  void window_keys_from_the_tree() {
+    QStringList topics;
+    service_hooks().open_help = [&](const QString& topic) { topics << topic; };
+    press(Qt::Key_2, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), options()->tree());
+    press(Qt::Key_F1);
+    QCOMPARE(topics, QStringList{"UIOptions.htm"});
+    press(Qt::Key_F6);
+    QVERIFY(!options()->isAncestorOf(QApplication::focusWidget()));
+    press(Qt::Key_F6, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), options()->tree());
+    press(Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(frame->main_panel()->upper()->current_index(), 0);
+    service_hooks().open_help = nullptr;
   }
 };
 
