@@ -11,6 +11,7 @@
 #include "config/app_settings.h"
 #include "config/utf8_text.h"
 #include "engine/filter_validation.h"
+#include "engine/format_validation.h"
 #include "engine/replace_command.h"
 #include "engine/undo_store.h"
 #include "files/encodings.h"
@@ -30,6 +31,14 @@ QString to_qt(const std::wstring& text) { return QString::fromStdString(to_utf8(
 int qt_position(const std::wstring& text, std::ptrdiff_t position) {
   const auto end = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(position, 0, std::ptrdiff_t(text.size())));
   return static_cast<int>(to_qt(text.substr(0, end)).size());
+}
+
+// After a refused text: the field takes the focus, with the caret where the fault is.
+void put_caret_at_fault(RichTextField* field, const std::wstring& text, std::ptrdiff_t position) {
+  QTextCursor caret = field->textCursor();
+  caret.setPosition(qt_position(text, position));
+  field->setTextCursor(caret);
+  field->setFocus();
 }
 
 bool has_search_text(const FormReplace& form) { return !form.search_field()->document()->isEmpty(); }
@@ -73,14 +82,23 @@ bool ReplaceCommands::search_is_valid() {
     check.Build(values.search, false, MakeSyntaxOptions(true, false));
   } catch (const boost::regex_error& error) {
     ask(&m_form, Question{QString::fromStdString(error.what()), string_text(string_id::correct_regex)});
-    RichTextField* field = m_form.search_field();
-    QTextCursor caret = field->textCursor();
-    caret.setPosition(qt_position(values.search, error.position()));
-    field->setTextCursor(caret);
-    field->setFocus();
+    put_caret_at_fault(m_form.search_field(), values.search, error.position());
     return false;
   }
   return true;
+}
+
+// A replacement nested deeper than the formatter can take is refused before it runs, as
+// corvasta-cli refuses it.
+bool ReplaceCommands::replacement_is_valid() {
+  const std::wstring replacement = m_form.replacement_text();
+  const MatchFlags format_flags =
+      MakeFormatFlags(m_form.values().option(FormReplace::literal_replacement), settings().flags);
+  const std::optional<FormatProblem> problem = validate_format(replacement, format_flags);
+  if (!problem) return true;
+  ask(&m_form, Question{to_qt(problem->text), to_qt(problem->title)});
+  put_caret_at_fault(m_form.replace_field(), replacement, problem->position);
+  return false;
 }
 
 bool ReplaceCommands::filters_are_valid() {
@@ -107,7 +125,7 @@ bool ReplaceCommands::validate() {
   m_form.read_controls();
   // With another page in front the values are taken as they are; the command meets any
   // problem itself.
-  const bool valid = !m_form.isVisible() || (search_is_valid() && filters_are_valid());
+  const bool valid = !m_form.isVisible() || (search_is_valid() && replacement_is_valid() && filters_are_valid());
   m_form.set_valid(valid);
   return valid;
 }

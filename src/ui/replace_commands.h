@@ -29,8 +29,8 @@ class ReplaceCommands : public QObject {
   void redo();
   void delete_undo_files();
 
-  // Reads the controls and, while the page is in front, checks the search expression and
-  // both filters; a problem is shown and the focus put where it is. The result is kept as
+  // Reads the controls and, while the page is in front, checks the search expression, the
+  // nesting of the replacement and both filters; a problem is shown and the focus put where it is. The result is kept as
   // the form's valid flag.
   bool validate();
 
@@ -42,6 +42,7 @@ class ReplaceCommands : public QObject {
 
  private:
   bool search_is_valid();
+  bool replacement_is_valid();
   bool filters_are_valid();
   void run_replace_all();
 

@@ -273,6 +273,61 @@ class FormReplaceTest : public QObject {
     QCOMPARE(focused->objectName().isEmpty() ? focused->parentWidget()->objectName() : focused->objectName(), focus);
   }
 
+  // The deepest search expression and replacement that run, and one level more, refused in
+  // the validation message box with the caret where the level too many opens.
+  void nesting_limits_data() {
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QByteArray>("content");
+    const auto nested = [](int depth, const QString& inside) {
+      return QString(depth, QLatin1Char('(')) + inside + QString(depth, QLatin1Char(')'));
+    };
+    QTest::newRow("deepest replacement") << "red" << nested(1000, "x") << "" << "" << 0 << QByteArray("x apple\n");
+    QTest::newRow("replacement too deep") << "red" << nested(1001, "x") << "Please correct the replacement format"
+                                          << "The replacement nests groups and conditionals more than 1000 deep."
+                                          << 1000 << QByteArray("red apple\n");
+    QTest::newRow("deepest conditionals") << "(r)ed" << QString("?1a").repeated(1000) << "" << "" << 0
+                                          << QByteArray(QByteArray("a").repeated(1000) + " apple\n");
+    QTest::newRow("conditionals too deep") << "(r)ed" << QString("?1a").repeated(1001)
+                                           << "Please correct the replacement format"
+                                           << "The replacement nests groups and conditionals more than 1000 deep."
+                                           << 3000 << QByteArray("red apple\n");
+    QTest::newRow("deepest expression") << nested(399, "red") << "R" << "" << "" << 0 << QByteArray("R apple\n");
+    QTest::newRow("expression too deep") << nested(400, "red") << "R" << "Please correct the regular expression"
+                                         << "Exceeded nested brace limit." << -1 << QByteArray("red apple\n");
+  }
+  void nesting_limits() {
+    QFETCH(QString, search);
+    QFETCH(QString, replacement);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(QByteArray, content);
+    settings().flags = (settings().flags & ~option_bit::format_mask) | option_bit::format_extended;
+    form().option_box(FormReplace::regex)->setChecked(true);
+    form().search_field()->setPlainText(search);
+    form().replace_field()->setPlainText(replacement);
+    check(QStringLiteral("top"));
+    Answers answers;
+    form().commands().replace_all();
+    QCOMPARE(disk.read(QStringLiteral("top/one.txt")), content);
+    if (caption.isEmpty()) {
+      QCOMPARE(answers.asked.size(), std::size_t{0});
+      return;
+    }
+    QCOMPARE(answers.asked.size(), std::size_t{1});
+    QCOMPARE(answers.asked[0].caption, caption);
+    QVERIFY2(answers.asked[0].text.startsWith(text), qPrintable(answers.asked[0].text));
+    QCOMPARE(answers.asked[0].icon, QMessageBox::Warning);
+    QVERIFY(!form().valid());
+    if (caret < 0) return;
+    QVERIFY(form().replace_field()->hasFocus());
+    QCOMPARE(form().replace_field()->textCursor().position(), caret);
+  }
+
   void enabling_rules() {
     auto& commands = form().commands();
     QVERIFY(!commands.can_replace_all());
