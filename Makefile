@@ -34,6 +34,7 @@ screenshot: build
 	scripts/screenshot-replace $(BUILD)/src/corvasta
 	scripts/screenshot-dialogs $(BUILD)/src/corvasta
 	scripts/screenshot-options $(BUILD)/src/corvasta
+	scripts/screenshot-test $(BUILD)/src/corvasta
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

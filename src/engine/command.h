@@ -23,4 +23,13 @@ class Command {
   virtual bool UndoLeftFiles() const { return false; }
 };
 
+// A command that changes no file (the test commands): nothing to undo, no backups, never
+// kept by the undo store.
+class FilelessCommand : public Command {
+ public:
+  void Undo(CommandContext&) override {}
+  std::uint32_t DeleteBackups(CommandContext&, bool) override { return 0; }
+  bool IsUndoable() override { return false; }
+};
+
 }  // namespace corvasta

@@ -309,6 +309,10 @@ std::optional<SearchExpression> PrepareSearch(const SearchSpec& spec, text_loade
     log.Write(error.message(), log_error, true);
     return std::nullopt;
   }
+  return CompileSearch(spec);
+}
+
+SearchExpression CompileSearch(const SearchSpec& spec) {
   SearchExpression expression;
   expression.Build(spec.pattern, spec.whole_words, spec.syntax_options);  // regex_error propagates
   if (const auto problem = validate_format(spec.replacement, spec.format_flags))

@@ -26,6 +26,10 @@ struct FileEntry {
 
 class text_loader;
 
+// Compiles the search of a spec the way every command searches: throws regex_error when
+// the text does not compile, std::invalid_argument when the replacement is nested too deep.
+SearchExpression CompileSearch(const SearchSpec& spec);
+
 // Opens the loader's converter for the run's encoding and compiles its search. A converter
 // that cannot be opened is written to the log in red and gives no expression; a search that
 // does not compile throws regex_error, a replacement nested too deep std::invalid_argument.

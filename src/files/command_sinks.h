@@ -56,13 +56,30 @@ class ProgressSink {
 };
 
 // The Test pane, as far as commands need it; absent while no Test pane exists.
+// Two kinds of position meet here. A text offset counts wide characters of GetText's text,
+// whose line breaks are the option word's literal line break (CR LF, LF or CR). A control
+// position counts wide characters of the pane's own text, which holds one mark per line
+// break; the two differ only when the line break is CR LF. User-interface thread only.
 class TestPaneAccess {
  public:
   virtual ~TestPaneAccess() = default;
-  virtual void Reload() = 0;
   // Loads a file into the pane, decoding it with the converter of that name; reports a
-  // failure itself and returns false.
+  // failure itself, leaves the pane empty and returns false.
   virtual bool LoadFile(const std::wstring& path, const std::wstring& encoding) = 0;
+  // Loads the test file again when the text was edited or the file changed on disk.
+  virtual void Reload() = 0;
+  // The whole text, with the literal line breaks.
+  virtual std::wstring GetText() = 0;
+  // Length of GetText's text.
+  virtual std::int64_t GetTextLength() = 0;
+  // Turns offsets into GetText's text (text) into control positions.
+  virtual void ToControlPositions(std::int64_t& start, std::int64_t& end, const std::wstring& text) = 0;
+  // Selects control positions start to end; (0, -1) selects everything.
+  virtual void SetSelection(std::int64_t start, std::int64_t end) = 0;
+  // The selection as offsets into GetText's text.
+  virtual void GetSelection(std::int64_t& start, std::int64_t& end) = 0;
+  // Replaces the selection with text (literal line breaks) as one edit the user can undo.
+  virtual void ReplaceSelection(const std::wstring& text) = 0;
   // Brings the Test page to the front.
   virtual void Activate() = 0;
 };

@@ -8,6 +8,10 @@ SaveFileChooser& installed_chooser() {
   static SaveFileChooser chooser;
   return chooser;
 }
+OpenFileChooser& installed_open_chooser() {
+  static OpenFileChooser chooser;
+  return chooser;
+}
 }  // namespace
 
 QStringList name_filters_from_table(std::wstring_view table_text) {
@@ -36,6 +40,20 @@ QString ask_save_file_name(QWidget* parent, const SaveFileRequest& request) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().first();
 }
+
+QString ask_open_file_name(QWidget* parent, const OpenFileRequest& request) {
+  if (const OpenFileChooser& chooser = installed_open_chooser()) return chooser(request);
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setNameFilters(request.name_filters);
+  dialog.setDirectory(request.folder);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
+}
+
+void set_open_file_chooser(OpenFileChooser chooser) { installed_open_chooser() = std::move(chooser); }
 
 void set_save_file_chooser(SaveFileChooser chooser) { installed_chooser() = std::move(chooser); }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The one door through which the program asks for a file name. The real door shows a
+// The doors through which the program asks for a file name. The real doors show a
 // QFileDialog; a test installs a chooser, so no test blocks on a modal dialog and each can
 // see what was asked.
 
@@ -27,8 +27,18 @@ QString ask_save_file_name(QWidget* parent, const SaveFileRequest& request);
 // separated by ";") in Qt's form. "*.*" means every file, as it does on Windows.
 QStringList name_filters_from_table(std::wstring_view table_text);
 
+struct OpenFileRequest {
+  QStringList name_filters;  // in Qt's form
+  QString folder;            // where the dialog starts
+};
+
+// The chosen existing file, or the empty text when the user cancelled.
+QString ask_open_file_name(QWidget* parent, const OpenFileRequest& request);
+
 // Tests: every later question goes to the chooser instead of a dialog. Pass nullptr to
 // restore the real dialog.
+using OpenFileChooser = std::function<QString(const OpenFileRequest&)>;
+void set_open_file_chooser(OpenFileChooser chooser);
 using SaveFileChooser = std::function<QString(const SaveFileRequest&)>;
 void set_save_file_chooser(SaveFileChooser chooser);
 

@@ -70,6 +70,14 @@ void FormReplace::add_commands() {
   add_command(redo, {.run = [&commands] { commands.redo(); }, .enabled = [&commands] { return commands.can_redo(); }});
   add_command(delete_undo_files, {.run = [&commands] { commands.delete_undo_files(); },
                                   .enabled = [&commands] { return commands.can_delete_undo_files(); }});
+  add_command(test_find, {.run = [&commands] { commands.test_find(false); },
+                          .enabled = [&commands] { return commands.can_test(); }});
+  add_command(test_subexpressions, {.run = [&commands] { commands.test_find(true); },
+                                    .enabled = [&commands] { return commands.can_test(); }});
+  add_command(test_replace, {.run = [&commands] { commands.test_replace(); },
+                             .enabled = [&commands] { return commands.can_test(); }});
+  add_command(load_test_file, {.run = [&commands] { commands.load_test_file(); },
+                               .enabled = [&commands] { return commands.can_load_test_file(); }});
   add_command(fonts_changed, {.run = [this] {
                                 if (m_shown) apply_fonts();
                               }});

@@ -23,6 +23,7 @@
 #include "ui/program_font.h"
 #include "ui/question.h"
 #include "ui/rich_text_field.h"
+#include "ui/tabbed_ctrl.h"
 
 namespace corvasta::ui {
 namespace {
@@ -83,13 +84,7 @@ LogPage::LogPage(QWidget* parent) : QWidget(parent), text_(new RichTextField(thi
   text_->setAccessibleName(string_text(string_id::log_tab));
   text_->set_extra_menu([this](QMenu& menu) { fill_context_menu(menu); });
 
-  QFont font = text_->font();
-  font.setBold(false);
-  initial_family_ = font.family();
-  base_height_twips_ = qRound(font.pointSizeF() * 20);
-  text_->setFont(font);
-  if (settings().font_scale != 100 || settings().monospaced) apply_fonts();
-
+  font_ = std::make_unique<PageFont>(*text_);
   add_command(command_id::clear_log, {.run = [this] { clear_log(); }, .enabled = [this] { return can_clear_log(); }});
   add_command(command_id::save_as, {.run = [this] { save_log(); },
                                      .enabled = [this] { return is_modified(); },
@@ -130,11 +125,7 @@ void LogPage::ScrollToEnd() {
   scroll.triggerAction(QAbstractSlider::SliderPageStepAdd);
 }
 
-QTabWidget* LogPage::enclosing_tabs() const {
-  for (QWidget* ancestor = parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget())
-    if (auto* tabs = qobject_cast<QTabWidget*>(ancestor); tabs != nullptr && tabs->indexOf(this) >= 0) return tabs;
-  return nullptr;
-}
+QTabWidget* LogPage::enclosing_tabs() const { return enclosing_tab_widget(this); }
 
 void LogPage::ShowLog() {
   if (QTabWidget* tabs = enclosing_tabs(); tabs != nullptr && tabs->currentWidget() != this) tabs->setCurrentWidget(this);
@@ -218,6 +209,6 @@ void LogPage::fill_context_menu(QMenu& menu) {
   connect(save, &QAction::triggered, this, &LogPage::save_log);
 }
 
-void LogPage::apply_fonts() { text_->setFont(program_font(text_->font(), base_height_twips_, initial_family_)); }
+void LogPage::apply_fonts() { font_->apply(*text_); }
 
 }  // namespace corvasta::ui

@@ -10,6 +10,7 @@
 
 #include <QColor>
 
+#include <memory>
 #include <string>
 
 #include "files/command_sinks.h"
@@ -21,6 +22,7 @@ class QTabWidget;
 
 namespace corvasta::ui {
 
+class PageFont;
 class RichTextField;
 
 class LogPage : public QWidget, public CommandTarget, public LogSink {
@@ -70,8 +72,7 @@ class LogPage : public QWidget, public CommandTarget, public LogSink {
   RichTextField* text_;
   std::wstring candidate_path_;
   bool modified_ = false;
-  QString initial_family_;
-  int base_height_twips_ = 0;
+  std::unique_ptr<PageFont> font_;
 };
 
 }  // namespace corvasta::ui

@@ -19,4 +19,17 @@ QFont program_font(QFont font, int base_twips, const QString& initial_family, st
   return font;
 }
 
+PageFont::PageFont(QWidget& control) {
+  QFont font = control.font();
+  font.setBold(false);
+  initial_family_ = font.family();
+  base_height_twips_ = qRound(font.pointSizeF() * 20);
+  control.setFont(font);
+  if (settings().font_scale != 100 || settings().monospaced) apply(control);
+}
+
+void PageFont::apply(QWidget& control) const {
+  control.setFont(program_font(control.font(), base_height_twips_, initial_family_));
+}
+
 }  // namespace corvasta::ui

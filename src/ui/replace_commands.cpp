@@ -5,6 +5,7 @@
 #include <QTextCursor>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/resource_strings.h"
@@ -13,14 +14,18 @@
 #include "engine/filter_validation.h"
 #include "engine/format_validation.h"
 #include "engine/replace_command.h"
+#include "engine/test_find_command.h"
+#include "engine/test_replace_command.h"
 #include "engine/undo_store.h"
 #include "files/encodings.h"
 #include "files/file_set.h"
 #include "files/folder_source.h"
 #include "ui/editable_combo.h"
+#include "ui/file_dialog.h"
 #include "ui/form_replace.h"
 #include "ui/question.h"
 #include "ui/rich_text_field.h"
+#include "ui/sub_expressions_dialog.h"
 
 namespace corvasta::ui {
 namespace {
@@ -43,19 +48,26 @@ void put_caret_at_fault(RichTextField* field, const std::wstring& text, std::ptr
 
 bool has_search_text(const FormReplace& form) { return !form.search_field()->document()->isEmpty(); }
 
-SearchSpec make_spec(const FormReplace& form, const file_set& files) {
+// The search as the form's values and the options describe it: pattern, replacement,
+// encoding, syntax options, match and format flags, whole words.
+SearchSpec make_search_spec(const FormReplace& form) {
   const FormReplace::Values& values = form.values();
   SearchSpec spec;
   spec.pattern = values.search;
   spec.replacement = form.replacement_text();
   spec.encoding = resolve_encoding_name(values.encoding);
-  spec.include_filter = files.include_filter();
-  spec.exclude_filter = files.exclude_filter();
   spec.syntax_options = MakeSyntaxOptions(values.option(FormReplace::regex), values.option(FormReplace::match_case));
   spec.match_flags =
       MakeMatchFlags(values.option(FormReplace::dot_null), values.option(FormReplace::dot_newline));
   spec.format_flags = MakeFormatFlags(values.option(FormReplace::literal_replacement), settings().flags);
   spec.whole_words = values.option(FormReplace::whole_words);
+  return spec;
+}
+
+SearchSpec make_spec(const FormReplace& form, const file_set& files) {
+  SearchSpec spec = make_search_spec(form);
+  spec.include_filter = files.include_filter();
+  spec.exclude_filter = files.exclude_filter();
   spec.search_subfolders = files.subfolders();
   return spec;
 }
@@ -73,6 +85,11 @@ bool ReplaceCommands::can_cancel() const { return m_form.IsBusy(); }
 bool ReplaceCommands::can_undo() const { return !m_form.IsBusy() && undo_store().undo_count() != 0; }
 bool ReplaceCommands::can_redo() const { return !m_form.IsBusy() && undo_store().redo_count() != 0; }
 bool ReplaceCommands::can_delete_undo_files() const { return can_undo(); }
+bool ReplaceCommands::can_test() const {
+  TestPaneAccess* pane = test_pane();
+  return !m_form.IsBusy() && has_search_text(m_form) && pane != nullptr && pane->GetTextLength() != 0;
+}
+bool ReplaceCommands::can_load_test_file() const { return !m_form.IsBusy(); }
 
 bool ReplaceCommands::search_is_valid() {
   const FormReplace::Values& values = m_form.values();
@@ -160,6 +177,48 @@ void ReplaceCommands::run_replace_all() {
   } catch (const std::exception& error) {
     if (LogSink* log = log_sink()) log->Write(from_utf8(error.what()), log_error, true);
   }
+}
+
+void ReplaceCommands::test_find(bool show_subexpressions) {
+  if (!validate()) return;
+  std::vector<std::wstring> texts;
+  const std::optional<bool> found =
+      run_test_command(std::make_unique<TestFindCommand>(make_search_spec(m_form), texts));
+  if (!found) return;
+  if (!*found)
+    warn(&m_form, string_text(string_id::no_match));
+  else if (show_subexpressions)
+    SubExpressionsDialog(texts, &m_form).exec();
+}
+
+void ReplaceCommands::test_replace() {
+  if (!validate()) return;
+  const std::optional<bool> found = run_test_command(std::make_unique<TestReplaceCommand>(make_search_spec(m_form)));
+  if (found && !*found) warn(&m_form, string_text(string_id::no_match));
+}
+
+std::optional<bool> ReplaceCommands::run_test_command(std::unique_ptr<Command> command) {
+  try {
+    return undo_store().Run(std::move(command));
+  } catch (const std::exception& error) {
+    // A library failure while searching or formatting (an expression too complex for the
+    // text, a replacement nested too deep): shown, and nothing else happens.
+    const QString text = QString::fromUtf8(error.what());
+    warn(&m_form, text.isEmpty() ? QStringLiteral("Unknown exception") : text);
+    return std::nullopt;
+  }
+}
+
+void ReplaceCommands::load_test_file() {
+  folder_source* folders = the_folder_source();
+  const QString chosen = ask_open_file_name(
+      &m_form, {name_filters_from_table(resource_string(string_id::open_filter)),
+                folders != nullptr ? to_qt(folders->current_path()) : QString()});
+  TestPaneAccess* pane = test_pane();
+  if (chosen.isEmpty() || pane == nullptr) return;
+  const std::wstring encoding = resolve_encoding_name(from_utf8(m_form.encoding_combo()->currentText().toStdString()));
+  pane->LoadFile(from_utf8(chosen.toStdString()), encoding);
+  pane->Activate();
 }
 
 void ReplaceCommands::cancel() { m_form.cancel(); }

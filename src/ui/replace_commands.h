@@ -1,11 +1,18 @@
 #pragma once
-// The commands of the Replace page: Replace All, Cancel, Undo, Redo and Delete Undo Files,
-// each with the rule that enables it, and the check of the page's values that a command
+// The commands of the Replace page: Replace All, Cancel, Undo, Redo, Delete Undo Files,
+// the test commands and Load Test File, each with the rule that enables it, and the check of the page's values that a command
 // runs before it starts. They hand the values to the engine and own no engine logic.
 // UI thread only; Replace All runs to its end inside the call, pumping events between files.
 
 #include <QObject>
 #include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace corvasta {
+class Command;
+}
 
 namespace corvasta::ui {
 
@@ -22,12 +29,22 @@ class ReplaceCommands : public QObject {
   bool can_undo() const;
   bool can_redo() const;
   bool can_delete_undo_files() const;
+  // Test Find, Test Sub-expressions and Test Replace: not busy, a search text, and text in
+  // the Test pane.
+  bool can_test() const;
+  bool can_load_test_file() const;
 
   void replace_all();
   void cancel();
   void undo();
   void redo();
   void delete_undo_files();
+  // Test Find; with show_subexpressions, Test Sub-expressions.
+  void test_find(bool show_subexpressions);
+  void test_replace();
+  // Asks for a file, loads it into the Test pane in the page's encoding and brings the
+  // pane to the front.
+  void load_test_file();
 
   // Reads the controls and, while the page is in front, checks the search expression, the
   // nesting of the replacement and both filters; a problem is shown and the focus put where it is. The result is kept as
@@ -45,6 +62,8 @@ class ReplaceCommands : public QObject {
   bool replacement_is_valid();
   bool filters_are_valid();
   void run_replace_all();
+  // Runs a test command; no value when it failed (the failure has been shown).
+  std::optional<bool> run_test_command(std::unique_ptr<corvasta::Command> command);
 
   FormReplace& m_form;
 };

@@ -37,14 +37,14 @@ constexpr MenuItem standard_menu[] = {
     {RichTextField::cmd_redo, "&Redo\tCtrl+Y"},
 };
 
+}  // namespace
+
 const wchar_t* literal_line_break() {
   const std::uint32_t flags = settings().flags;
   if (flags & option_bit::line_breaks_crlf) return L"\r\n";
   if (flags & option_bit::line_breaks_lf) return L"\n";
   return L"\r";
 }
-
-}  // namespace
 
 std::size_t wide_length(const QString& text) {
   std::size_t length = 0;

@@ -80,6 +80,9 @@ class RichTextField : public QPlainTextEdit {
   ExtraMenu extra_menu_;
 };
 
+// The "Literal line break characters" of the options: CR LF, LF or CR.
+const wchar_t* literal_line_break();
+
 // Number of wide characters (code points) in a UTF-16 text.
 std::size_t wide_length(const QString& text);
 

@@ -16,4 +16,10 @@ void TabbedCtrl::select_page(QWidget* page) {
   if (index >= 0 && index != currentIndex()) setCurrentIndex(index);
 }
 
+QTabWidget* enclosing_tab_widget(const QWidget* page) {
+  for (QWidget* ancestor = page->parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget())
+    if (auto* tabs = qobject_cast<QTabWidget*>(ancestor); tabs != nullptr && tabs->indexOf(page) >= 0) return tabs;
+  return nullptr;
+}
+
 }  // namespace corvasta::ui

@@ -19,4 +19,7 @@ class TabbedCtrl : public QTabWidget {
   bool is_current_page(const QWidget* page) const { return page && currentWidget() == page; }
 };
 
+// The tab control that holds page as one of its pages; null when the page stands alone.
+QTabWidget* enclosing_tab_widget(const QWidget* page);
+
 }  // namespace corvasta::ui

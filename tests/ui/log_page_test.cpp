@@ -53,6 +53,12 @@ struct FakeTestPane : TestPaneAccess {
     return load_succeeds;
   }
   void Activate() override { calls << QStringLiteral("activate"); }
+  std::wstring GetText() override { return {}; }
+  std::int64_t GetTextLength() override { return 0; }
+  void ToControlPositions(std::int64_t&, std::int64_t&, const std::wstring&) override {}
+  void SetSelection(std::int64_t, std::int64_t) override {}
+  void GetSelection(std::int64_t& start, std::int64_t& end) override { start = end = 0; }
+  void ReplaceSelection(const std::wstring&) override {}
 };
 
 }  // namespace

@@ -52,6 +52,13 @@ class ApplicationTest : public QObject {
   int startup_tips_ = 0;
   QStringList loaded_test_files_;
 
+  // The Test pane installs its own hook when the window is made; this one takes its place.
+  void record_test_files() {
+    ui::service_hooks().load_test_file = [this](const std::wstring& path, const std::wstring&) {
+      loaded_test_files_ << QString::fromStdWString(path);
+    };
+  }
+
  private slots:
   void initTestCase() {
     QVERIFY(config_home_.isValid());
@@ -69,10 +76,9 @@ class ApplicationTest : public QObject {
     startup_tips_ = 0;
     ui::service_hooks().open_help = [this](const QString& topic) { help_topics_ << topic; };
     ui::service_hooks().show_tip = [this](bool at_startup) { startup_tips_ += at_startup; };
-    ui::service_hooks().load_test_file = [this](const std::wstring& path, const std::wstring&) {
-      loaded_test_files_ << QString::fromStdWString(path);
-    };
+    record_test_files();
   }
+
 
   void settings_survive_a_restart() {
     CommandLine command_line;
@@ -156,6 +162,7 @@ class ApplicationTest : public QObject {
 
     Application application(CommandLine{.config_file = L"command-line.xml", .test_file = {}, .folder = {}, .encoding = {}});
     QVERIFY(application.start());
+    record_test_files();
     CountingObserver observer;
     test::FakeFolders folders;
     CommandLine given;

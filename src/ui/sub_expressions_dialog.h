@@ -1,0 +1,41 @@
+#pragma once
+// The Sub-expressions window of Test Sub-expressions: what each sub-expression of the
+// found match captured, one row per sub-expression ($1, $2, ...), with every CR and LF
+// shown as the two characters \r and \n. Modal and resizable; its rectangle is kept in the
+// settings (Registers) from one opening to the next. User-interface thread only.
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class QTreeWidget;
+
+namespace corvasta::ui {
+
+class SubExpressionsDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr int dialog_id = 104;
+  static constexpr int list_id = 1028;
+
+  // texts[0], the whole match, is not listed.
+  SubExpressionsDialog(const std::vector<std::wstring>& texts, QWidget* parent = nullptr);
+
+  QTreeWidget* list() const { return list_; }
+  // A captured text as the list shows it.
+  static QString shown_text(const std::wstring& text);
+
+  void done(int result) override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void fit_contents_column();
+
+  QTreeWidget* list_;
+};
+
+}  // namespace corvasta::ui

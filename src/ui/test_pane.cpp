@@ -1,0 +1,351 @@
+#include "ui/test_pane.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QUrl>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "app/resource_strings.h"
+#include "config/app_settings.h"
+#include "config/file_replace.h"
+#include "config/utf8_text.h"
+#include "engine/text_file_writer.h"
+#include "files/encodings.h"
+#include "files/exceptions.h"
+#include "files/text_loader.h"
+#include "ui/command_ids.h"
+#include "ui/file_dialog.h"
+#include "ui/places.h"
+#include "ui/program_font.h"
+#include "ui/question.h"
+#include "ui/rich_text_field.h"
+#include "ui/service_hooks.h"
+#include "ui/tabbed_ctrl.h"
+
+namespace corvasta::ui {
+namespace {
+
+QString to_qt(const std::wstring& text) { return QString::fromStdWString(text); }
+
+// The encoding setting as a converter name: the locale's own when none is stored.
+std::wstring setting_encoding() {
+  const std::wstring& shown = settings().encoding;
+  return resolve_encoding_name(shown.empty() ? locale_encoding_text() : shown);
+}
+
+std::wstring load_limit_text() {
+  return L"Cannot load files > " + std::to_wstring(TestPane::text_limit / 1024) + L" KB";
+}
+
+// The text encoded whole, so that a character the encoding cannot hold is met before the
+// chosen file is touched. Throws what the writer throws.
+std::string encoded_text(const std::wstring& text, const std::wstring& encoding, const std::wstring& shown_name) {
+  TextFileWriter writer(encoding);
+  FileDescriptor memory(::memfd_create("corvasta-test-text", MFD_CLOEXEC));
+  if (memory.get() < 0) throw file_error(shown_name, errno);
+  const int writer_fd = ::fcntl(memory.get(), F_DUPFD_CLOEXEC, 0);
+  if (writer_fd < 0) throw file_error(shown_name, errno);
+  writer.Attach(writer_fd, shown_name);
+  writer.Put(text.data(), text.size());
+  writer.Close();
+  struct stat status {};
+  if (::fstat(memory.get(), &status) != 0) throw file_error(shown_name, errno);
+  std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+  if (!bytes.empty() && ::pread(memory.get(), bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+    throw file_error(shown_name, errno ? errno : EIO);
+  return bytes;
+}
+
+// Replaces the file at path (a link's target) with bytes, or makes it; the file is never
+// left part written. 0 or an errno value.
+int write_file(const std::string& path, const std::string& bytes) {
+  std::string target = path;
+  struct stat old {};
+  const bool exists = ::stat(path.c_str(), &old) == 0;
+  if (exists) {
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+      target = resolved;
+      std::free(resolved);
+    }
+  }
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  FileDescriptor folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder_fd.get() < 0) return errno;
+  return replace_file_contents(folder_fd.get(), target.substr(slash + 1), exists ? &old : nullptr, bytes);
+}
+
+}  // namespace
+
+TestPane::TestPane(QWidget* parent) : BorderPane(parent), text_(new RichTextField) {
+  setObjectName(QStringLiteral("Test"));
+  setAccessibleName(string_text(string_id::test_tab));
+  set_help_topic(this, QStringLiteral("UITest.htm"));
+  text_->setObjectName(QStringLiteral("TestText"));
+  text_->setAccessibleName(string_text(string_id::test_tab));
+  text_->set_text_limit(static_cast<std::size_t>(text_limit));
+  text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  text_->setAcceptDrops(true);
+  text_->installEventFilter(this);
+  text_->viewport()->installEventFilter(this);
+  set_body(text_);
+  setFocusProxy(text_);
+
+  font_ = std::make_unique<PageFont>(*text_);
+  add_command(command_id::reload_test_file, {.run =
+                                                 [this] {
+                                                   Reload();
+                                                   Activate();
+                                                 },
+                                             .enabled = [this] { return !path_.empty(); }});
+  add_command(command_id::save_as, {.run = [this] { save_as(); },
+                                     .enabled = [this] { return !text_->document()->isEmpty(); },
+                                     .accepts = [this] { return is_front_page(); }});
+  add_command(command_id::fonts_changed, {.run = [this] { apply_fonts(); }});
+  service_hooks().load_test_file = [this](const std::wstring& path, const std::wstring& converter) {
+    LoadFile(path, converter);
+    Activate();
+  };
+  publish_test_pane(this);
+}
+
+TestPane::~TestPane() {
+  if (test_pane() == this) publish_test_pane(nullptr);
+  service_hooks().load_test_file = nullptr;
+}
+
+bool TestPane::LoadFile(const std::wstring& path, const std::wstring& encoding) {
+  // A failed load leaves the pane empty, with no file.
+  text_->clear();
+  path_.clear();
+  encoding_.clear();
+  try {
+    text_loader loader;
+    converter::open_or_throw(loader.converter, encoding);
+    // Measured before decoding too, so that a large file is refused without being read.
+    const std::optional<FileStamp> before = stamp_of(path);
+    if (before && before->size > text_limit) throw std::length_error(to_utf8(load_limit_text()));
+    loader.load(path);
+    if (loader.source_size > static_cast<std::uint64_t>(text_limit)) throw std::length_error(to_utf8(load_limit_text()));
+    std::wstring text;
+    text.reserve(static_cast<std::size_t>(loader.decoded_length));
+    for (auto it = loader.begin(); it != loader.end(); ++it) text += *it;
+    // CR LF, CR and LF each become one line break of the control.
+    text_->setPlainText(to_qt(text));
+    const std::optional<FileStamp> stamp = stamp_of(path);
+    stamp_ = stamp.value_or(FileStamp{});
+  } catch (const errors::BaseException& failure) {
+    text_->clear();
+    warn(this, to_qt(failure.message()));
+    return false;
+  } catch (const std::exception& failure) {
+    text_->clear();
+    warn(this, QString::fromUtf8(failure.what()));
+    return false;
+  }
+  path_ = path;
+  encoding_ = encoding;
+  text_->document()->setModified(false);
+  return true;
+}
+
+std::optional<TestPane::FileStamp> TestPane::stamp_of(const std::wstring& path) {
+  struct stat status {};
+  if (::stat(to_utf8(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return FileStamp{status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+}
+
+void TestPane::Reload() {
+  if (path_.empty()) return;
+  if (!text_->document()->isModified()) {
+    const std::optional<FileStamp> now = stamp_of(path_);
+    if (!now || *now == stamp_) return;  // unchanged, or gone: the text stays
+  }
+  const std::wstring path = path_, encoding = encoding_;
+  LoadFile(path, encoding);
+}
+
+bool TestPane::breaks_are_crlf() const { return (settings().flags & option_bit::line_breaks_crlf) != 0; }
+
+std::wstring TestPane::GetText() {
+  const std::wstring line_break = literal_line_break();
+  std::wstring text;
+  for (QTextBlock block = text_->document()->begin(); block.isValid(); block = block.next()) {
+    if (block != text_->document()->begin()) text += line_break;
+    text += block.text().toStdWString();
+  }
+  return text;
+}
+
+std::int64_t TestPane::GetTextLength() {
+  const QTextDocument& document = *text_->document();
+  if (document.isEmpty()) return 0;
+  const std::int64_t break_length = static_cast<std::int64_t>(std::wcslen(literal_line_break()));
+  std::int64_t length = 0;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+    length += static_cast<std::int64_t>(wide_length(block.text()));
+  return length + (document.blockCount() - 1) * break_length;
+}
+
+void TestPane::ToControlPositions(std::int64_t& start, std::int64_t& end, const std::wstring& text) {
+  if (!breaks_are_crlf()) return;
+  // Each CR LF of the text is one mark of the control.
+  const auto breaks_before = [&text](std::int64_t offset) {
+    const auto stop = text.begin() + std::clamp<std::int64_t>(offset, 0, static_cast<std::int64_t>(text.size()));
+    return static_cast<std::int64_t>(std::count(text.begin(), stop, L'\n'));
+  };
+  start -= breaks_before(start);
+  end -= breaks_before(end);
+}
+
+int TestPane::widget_position(std::int64_t position) const {
+  std::int64_t remaining = std::max<std::int64_t>(position, 0);
+  for (QTextBlock block = text_->document()->begin(); block.isValid(); block = block.next()) {
+    const QString line = block.text();
+    qsizetype i = 0;
+    for (; i < line.size() && remaining > 0; --remaining)
+      i += line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate() ? 2 : 1;
+    if (remaining == 0 || !block.next().isValid()) return block.position() + static_cast<int>(i);
+    --remaining;  // the line break
+  }
+  return 0;
+}
+
+std::int64_t TestPane::control_position(int widget_position) const {
+  const QTextDocument& document = *text_->document();
+  widget_position = std::clamp(widget_position, 0, document.characterCount() - 1);
+  const QTextBlock target = document.findBlock(widget_position);
+  std::int64_t position = 0;
+  for (QTextBlock block = document.begin(); block.isValid() && block != target; block = block.next())
+    position += static_cast<std::int64_t>(wide_length(block.text())) + 1;
+  return position + static_cast<std::int64_t>(wide_length(target.text().left(widget_position - target.position())));
+}
+
+void TestPane::SetSelection(std::int64_t start, std::int64_t end) {
+  QTextCursor cursor(text_->document());
+  const int last = text_->document()->characterCount() - 1;
+  cursor.setPosition(std::min(widget_position(start), last));
+  cursor.setPosition(end < 0 ? last : std::min(widget_position(end), last), QTextCursor::KeepAnchor);
+  text_->setTextCursor(cursor);
+}
+
+void TestPane::GetSelection(std::int64_t& start, std::int64_t& end) {
+  const QTextCursor cursor = text_->textCursor();
+  start = control_position(cursor.selectionStart());
+  end = cursor.hasSelection() ? control_position(cursor.selectionEnd()) : start;
+  if (!breaks_are_crlf()) return;
+  // Every line break before a position is one character more in the text.
+  const QTextDocument& document = *text_->document();
+  const std::int64_t length = GetTextLength();
+  start = std::min(start + document.findBlock(cursor.selectionStart()).blockNumber(), length);
+  end = cursor.hasSelection() ? std::min(end + document.findBlock(cursor.selectionEnd()).blockNumber(), length) : start;
+}
+
+void TestPane::ReplaceSelection(const std::wstring& text) {
+  QTextCursor cursor = text_->textCursor();
+  cursor.beginEditBlock();  // one step of the undo history
+  cursor.insertText(to_qt(text));
+  cursor.endEditBlock();
+  text_->setTextCursor(cursor);
+}
+
+void TestPane::Activate() {
+  if (QTabWidget* tabs = enclosing_tab_widget(this); tabs != nullptr && tabs->currentWidget() != this)
+    tabs->setCurrentWidget(this);
+}
+
+bool TestPane::is_front_page() const {
+  const QTabWidget* tabs = enclosing_tab_widget(this);
+  return tabs == nullptr || tabs->currentWidget() == this;
+}
+
+bool TestPane::save_as() {
+  if (text_->document()->isEmpty()) return false;
+  const QString suggested = to_qt(path_);
+  const QString chosen = ask_save_file_name(
+      this, {name_filters_from_table(resource_string(string_id::save_filter)), QFileInfo(suggested).suffix(), suggested});
+  if (chosen.isEmpty()) return false;
+  const std::wstring chosen_path = chosen.toStdWString();
+  if (encoding_.empty()) encoding_ = setting_encoding();
+  try {
+    const std::string bytes = encoded_text(GetText(), encoding_, chosen_path);
+    if (const int error = write_file(chosen.toStdString(), bytes)) {
+      const std::wstring text = system_message(error);
+      if (!text.empty()) ask(this, Question{to_qt(text), chosen, QMessageBox::Ok, QMessageBox::Warning});
+      return false;
+    }
+  } catch (const converter::conversion_error& failure) {
+    // A character the encoding cannot hold: the next Save As uses the encoding setting.
+    encoding_.clear();
+    warn(this, to_qt(failure.message()));
+    return false;
+  } catch (const errors::BaseException& failure) {
+    warn(this, to_qt(failure.message()));
+    return false;
+  } catch (const std::exception& failure) {
+    warn(this, QString::fromUtf8(failure.what()));
+    return false;
+  }
+  // Size and time stay those of the loaded file, so the next Reload loads the saved file.
+  text_->document()->setModified(false);
+  path_ = chosen_path;
+  return true;
+}
+
+bool TestPane::load_dropped(const QMimeData& data) {
+  for (const QUrl& url : data.urls()) {
+    if (!url.isLocalFile()) continue;
+    return LoadFile(url.toLocalFile().toStdWString(), setting_encoding());
+  }
+  return false;
+}
+
+bool TestPane::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (watched != text_->viewport() || !drag->mimeData()->hasUrls()) break;
+      drag->acceptProposedAction();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      if (watched != text_->viewport() || !drop->mimeData()->hasUrls()) break;
+      drop->acceptProposedAction();
+      load_dropped(*drop->mimeData());
+      return true;
+    }
+    case QEvent::KeyPress: {
+      // Shift+Enter would put a line separator inside a line; here it is a line break as
+      // Enter is, so the text holds only characters the file could hold.
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (watched != text_ || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+          !(key->modifiers() & Qt::ShiftModifier) || text_->isReadOnly())
+        break;
+      text_->textCursor().insertBlock();
+      return true;
+    }
+    default: break;
+  }
+  return BorderPane::eventFilter(watched, event);
+}
+
+void TestPane::apply_fonts() { font_->apply(*text_); }
+
+}  // namespace corvasta::ui
