@@ -16,7 +16,10 @@
 #include "ui/command_ids.h"
 #include "ui/command_table.h"
 #include "ui/file_dialog.h"
+#include "ui/filesys_explorer.h"
+#include "ui/folder_pane.h"
 #include "ui/form_replace.h"
+#include "ui/log_page.h"
 #include "ui/main_frame.h"
 #include "ui/rich_text_field.h"
 #include "ui/service_hooks.h"
@@ -106,7 +109,13 @@ class TestCommandsWindowTest : public QObject {
 
   void cleanup() {
     set_open_file_chooser(nullptr);
+    undo_store().backups_exist = false;
     frame.reset();
+    while (undo_store().undo_count() || undo_store().redo_count()) {
+      test::PlainLog sink;
+      test::PlainContext context;
+      undo_store().DeleteUndoFiles();
+    }
     disk.clear();
     settings().flags = default_option_flags;
   }
@@ -268,6 +277,58 @@ class TestCommandsWindowTest : public QObject {
 
   void crlf_shown_as_four_characters() {
     QCOMPARE(SubExpressionsDialog::shown_text(L"a\r\nb"), QStringLiteral("a\\r\\nb"));
+  }
+
+  // Replace All on the test file, then Undo: with "Reload the test file after each Replace
+  // All" the pane shows the replaced text, then the restored one; without it the pane never
+  // shows the replaced text, and Undo finds the file as it was loaded.
+  void reload_after_replace_all_and_undo_data() {
+    QTest::addColumn<bool>("reload_option");
+    QTest::newRow("option on") << true;
+    QTest::newRow("option off") << false;
+  }
+  void reload_after_replace_all_and_undo() {
+    QFETCH(bool, reload_option);
+    if (reload_option) settings().flags |= option_bit::reload_test_file;
+    disk.folder(QStringLiteral("texts"));
+    disk.file(QStringLiteral("texts/a.txt"), "colour\n");
+    frame->findChild<FolderPane*>()->start();
+    FilesysExplorer* tree = frame->findChild<FolderPane*>()->tree();
+    QVERIFY(tree->select_path(disk.wide(QStringLiteral("texts")), false));
+    tree->currentItem()->setCheckState(0, Qt::Checked);
+    service_hooks().load_test_file(disk.wide(QStringLiteral("texts/a.txt")), L"UTF-8");
+    search_for(QStringLiteral("colour"), false);
+    form()->replace_field()->setPlainText(QStringLiteral("hue"));
+    form()->search_field()->setFocus();
+    press(Qt::Key_F9);
+    QCOMPARE(disk.read(QStringLiteral("texts/a.txt")), QByteArray("hue\n"));
+    QCOMPARE(pane()->text_field().toPlainText(), reload_option ? QStringLiteral("hue\n") : QStringLiteral("colour\n"));
+    press(Qt::Key_F9, Qt::ShiftModifier);
+    QCOMPARE(disk.read(QStringLiteral("texts/a.txt")), QByteArray("colour\n"));
+    QCOMPARE(pane()->text_field().toPlainText(), QStringLiteral("colour\n"));
+  }
+
+  // F12 saves the page in front of the lower pane; Ctrl+R reloads the test file and brings
+  // the Test page to the front.
+  void save_as_and_reload_reach_the_test_page() {
+    disk.file(QStringLiteral("page.txt"), "text\n");
+    service_hooks().load_test_file(disk.wide(QStringLiteral("page.txt")), L"UTF-8");
+    QStringList proposed;
+    set_save_file_chooser([&proposed](const SaveFileRequest& request) {
+      proposed << request.file_name;
+      return QString();
+    });
+    press(Qt::Key_F12);
+    press(Qt::Key_5, Qt::ControlModifier);  // the Log page in front
+    frame->findChild<LogPage*>()->Write(L"a line", 0, true);
+    press(Qt::Key_F12);
+    set_save_file_chooser(nullptr);
+    QCOMPARE(proposed, (QStringList{disk.path(QStringLiteral("page.txt")), QStringLiteral("log.txt")}));
+    QVERIFY(!pane()->isVisible());
+    disk.file(QStringLiteral("page.txt"), "changed\n");
+    press(Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(pane()->text_field().toPlainText(), QStringLiteral("changed\n"));
+    QVERIFY(pane()->isVisible());
   }
 
   // A search text the expression library refuses: the caption of the regular expression's
