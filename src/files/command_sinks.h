@@ -29,7 +29,8 @@ class CommandContext {
   // Whether the user has asked to cancel, asked inside a file between two matches, so that
   // a file with a slow expression can be stopped; the file is then skipped as a whole.
   // Called very often: it must be cheap, and it must never run anything that could start a
-  // command or change what the running one uses (no general event pumping). Once it has
+  // command or change what the running one uses (no general event pumping: a window may
+  // only draw itself and take in a cancel). Once it has
   // answered true, CheckCancel answers true too. A context without an answer of its own
   // is only asked between files.
   virtual bool CancelRequested() { return false; }

@@ -14,6 +14,7 @@
 #include "app/recent_folder_list.h"
 #include "config/utf8_text.h"
 #include "files/encodings.h"
+#include "ui/cancel_pump.h"
 #include "ui/command_ids.h"
 #include "ui/editable_combo.h"
 #include "ui/main_frame.h"
@@ -49,7 +50,8 @@ QLabel* make_label(const QString& text, QWidget* buddy) {
 
 }  // namespace
 
-FormReplace::FormReplace(QWidget* parent) : FormBase(parent), m_commands(nullptr) {
+FormReplace::FormReplace(QWidget* parent)
+    : FormBase(parent), m_commands(nullptr), m_cancel_pump(std::make_unique<CancelPump>([this] { cancel(); })) {
   setObjectName(QStringLiteral("replaceForm"));
   setWindowTitle(QStringLiteral("Replace"));
   build_controls();
@@ -295,7 +297,19 @@ void FormReplace::save_settings() {
 }
 
 bool FormReplace::CheckCancel() {
-  if (m_busy && !m_cancel) QApplication::processEvents();
+  if (m_busy && !m_cancel) {
+    QApplication::processEvents();
+    m_next_pump = std::chrono::steady_clock::now() + pump_interval;
+  }
+  return m_cancel;
+}
+
+bool FormReplace::CancelRequested() {
+  if (!m_busy || m_cancel) return m_cancel;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < m_next_pump) return false;
+  m_cancel_pump->pump();
+  m_next_pump = std::chrono::steady_clock::now() + pump_interval;
   return m_cancel;
 }
 

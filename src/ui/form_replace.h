@@ -2,8 +2,10 @@
 // The Replace page: the search text and its match options, the replacement, the include
 // and exclude file filters and the character encoding. Implements the CommandContext of
 // every running command: the busy and cancel flags live here; CheckCancel keeps the window
-// alive by pumping its events, so a command stops only between files (a window closed
-// meanwhile is closed by the frame once the command has stopped). Loads its values
+// alive by pumping all its events between files, and CancelRequested inside a file, at most
+// every 100 ms, pumps only what draws the window and what cancels (see CancelPump), so Esc
+// stops a slow file too (a window closed meanwhile is closed by the frame once the command
+// has stopped). Loads its values
 // from the settings when first shown and writes them back when destroyed, but only when the
 // last check of the values by a command succeeded. The encoding choice and the automatic
 // subfolder box are stored as soon as they change. UI thread only.
@@ -11,6 +13,8 @@
 #include <QPointer>
 
 #include <array>
+#include <memory>
+#include <chrono>
 #include <string>
 
 #include "config/app_settings.h"
@@ -24,6 +28,7 @@ class QLabel;
 
 namespace corvasta::ui {
 
+class CancelPump;
 class EditableCombo;
 class RichTextField;
 class ReplaceCommands;
@@ -49,6 +54,7 @@ class FormReplace : public FormBase, public CommandContext, private SettingsObse
   bool IsBusy() override { return m_busy; }
   bool CheckCancel() override;
   void SetBusy(bool busy) override;
+  bool CancelRequested() override;
   void cancel() { m_cancel = true; }
   bool cancelled() const { return m_cancel; }
 
@@ -112,6 +118,11 @@ class FormReplace : public FormBase, public CommandContext, private SettingsObse
   ReplaceCommands* m_commands;
 
   Values m_values;
+  std::unique_ptr<CancelPump> m_cancel_pump;
+  // Inside a file the window is pumped no sooner than this; until then a cancel is answered
+  // from the flag alone, at the cost of a clock read.
+  static constexpr std::chrono::milliseconds pump_interval{100};
+  std::chrono::steady_clock::time_point m_next_pump;
   bool m_busy = false;
   bool m_cancel = false;
   bool m_valid = false;

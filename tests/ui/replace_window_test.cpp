@@ -1,10 +1,22 @@
 // The main window with the real folder selector, Replace page and log, driven by keys as a
 // user drives it: tick folders, type the search and the replacement, F9, Undo, Redo, Esc
-// during a long run, and the folder-change prompt after a Replace All.
+// during a long run and inside one slow file, and the folder-change prompt after a Replace
+// All.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include "app/recent_folder_list.h"
 #include "config/app_settings.h"
@@ -153,6 +165,131 @@ class ReplaceWindowTest : public QObject {
     QVERIFY2(changed > 0 && changed < 400, qPrintable(QString::number(changed)));
     frame->update_commands();
     QVERIFY(!action(command_id::cancel)->isEnabled() && action(command_id::replace_all)->isEnabled());
+  }
+
+  // Inside one slow file (an alternative that scans to the end of the text between two line
+  // ends: about ten seconds here) the window still draws, drops a click and typing, and
+  // stops the file at Esc, at a click on Cancel, or at a close, which then closes the window
+  // once the command has stopped. What the user does comes from another thread, as posted
+  // events, when the command has its temporary file open and the window has drawn itself.
+  void stops_inside_a_slow_file_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("Cancel button") << "button";
+    QTest::newRow("close") << "close";
+  }
+  void stops_inside_a_slow_file() {
+    using namespace std::chrono;
+    QFETCH(QString, how);
+    disk.folder(QStringLiteral("slow"));
+    const QByteArray slow = QByteArray(QByteArray(63, 'a') + '\n').repeated(1024);
+    disk.file(QStringLiteral("slow/a.txt"), slow);
+    disk.file(QStringLiteral("slow/b.txt"), "y\n");
+    press(Qt::Key_F5);
+    tick(QStringLiteral("slow"));
+    form()->option_box(FormReplace::regex)->click();
+    enter_texts(QStringLiteral("\\n|[^x]*y"), QStringLiteral("R"));
+    const QString search = form()->search_field()->toPlainText();
+
+    QWidget* field = form()->search_field();
+    QCheckBox* box = form()->option_box(FormReplace::whole_words);
+    auto* cancel_button = qobject_cast<QToolButton*>(frame->standard_bar()->widgetForAction(action(command_id::cancel)));
+    QVERIFY(cancel_button != nullptr);
+    QWindow* window = frame->windowHandle();
+    const QPoint button_centre = cancel_button->rect().center();
+    const QPoint button_global = cancel_button->mapToGlobal(button_centre);
+    const QPoint box_centre = box->rect().center();
+    const QPoint box_global = box->mapToGlobal(box_centre);
+    const std::string folder = disk.path(QStringLiteral("slow")).toStdString() + "/";
+
+    // Paint events met while the file is in progress.
+    std::atomic<bool> in_file{false};
+    std::atomic<int> paints{0};
+    struct PaintCounter : QObject {
+      std::atomic<bool>* in_file;
+      std::atomic<int>* paints;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && *in_file) ++*paints;
+        return false;
+      }
+    } counter;
+    counter.in_file = &in_file;
+    counter.paints = &paints;
+    qApp->installEventFilter(&counter);
+
+    const auto temporary_file_open = [&folder] {
+      std::error_code error;
+      for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+        if (target.rfind(folder, 0) == 0 && target.find("(deleted)") != std::string::npos) return true;
+      }
+      return false;
+    };
+    const auto wait_for = [](const auto& condition) {
+      const auto deadline = steady_clock::now() + seconds(30);
+      while (!condition()) {
+        if (steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(milliseconds(5));
+      }
+      return true;
+    };
+    std::atomic<bool> acted{false};
+    steady_clock::time_point acted_at;
+    std::thread user([&] {
+      if (!wait_for(temporary_file_open)) return;
+      in_file = true;
+      QMetaObject::invokeMethod(frame.get(), [this] { frame->update(); }, Qt::QueuedConnection);
+      QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, "z"));
+      QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, "z"));
+      for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(box, new QMouseEvent(type, box_centre, box_global, Qt::LeftButton,
+                                                         type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                         Qt::NoModifier));
+      if (!wait_for([&] { return paints > 0; })) return;
+      acted_at = steady_clock::now();
+      acted = true;
+      if (how == QLatin1String("esc")) {
+        QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+      } else if (how == QLatin1String("button")) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+          QCoreApplication::postEvent(
+              cancel_button, new QMouseEvent(type, button_centre, button_global, Qt::LeftButton,
+                                             type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                             Qt::NoModifier));
+      } else {
+        QCoreApplication::postEvent(window, new QCloseEvent);
+      }
+    });
+    press(Qt::Key_F9);
+    const auto ended_at = steady_clock::now();
+    in_file = false;
+    user.join();
+    qApp->removeEventFilter(&counter);
+
+    QVERIFY(acted);
+    const auto answer = duration_cast<milliseconds>(ended_at - acted_at);
+    qInfo("%s stopped the file after %lld ms", qPrintable(how), static_cast<long long>(answer.count()));
+    QVERIFY2(answer < milliseconds(1000), qPrintable(QString::number(answer.count())));
+    QVERIFY(paints > 0);
+    QCOMPARE(disk.read(QStringLiteral("slow/a.txt")), slow);
+    QCOMPARE(disk.read(QStringLiteral("slow/b.txt")), QByteArray("y\n"));
+    QCOMPARE(QDir(disk.path(QStringLiteral("slow"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"a.txt", "b.txt"}));
+    QVERIFY(!temporary_file_open());
+    QCOMPARE(form()->search_field()->toPlainText(), search);  // the typing was dropped
+    QVERIFY(!box->isChecked());                               // and so was the click
+    const QString ending = disk.path(QStringLiteral("slow/a.txt")) +
+                           ": interrupted, left unchanged\n\nCommand interrupted!\nNumber of files searched: 2\n"
+                           "Number of files modified: 0\nTotal changes made: 0\n=== END REPLACE COMMAND ===";
+    const QString report = log()->text_field().toPlainText();
+    QVERIFY2(report.trimmed().endsWith(ending), qPrintable(report.right(400)));
+    if (how == QLatin1String("close")) {
+      QTRY_VERIFY(!frame->isVisible());
+    } else {
+      QVERIFY(frame->isVisible());
+      frame->update_commands();
+      QVERIFY(action(command_id::replace_all)->isEnabled() && !action(command_id::cancel)->isEnabled());
+    }
   }
 
   // After a Replace All, moving to another folder asks about the backups.
