@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <deque>
 #include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <utility>
+#include <variant>
 
 #include "config/app_settings.h"
 #include "config/file_replace.h"
@@ -21,6 +23,7 @@
 #include "engine/format_validation.h"
 #include "engine/log_report.h"
 #include "engine/required_bytes.h"
+#include "engine/sync_ahead.h"
 #include "engine/temporary_files.h"
 #include "engine/text_file_writer.h"
 #include "files/exceptions.h"
@@ -129,6 +132,12 @@ class ReplacedFiles {
   bool contains(const mapfile_platform::opened_file& file) const {
     return files_.count(Identity{file.device, file.inode}) != 0;
   }
+  // Whether the file now at path is one the run has replaced.
+  bool holds(const std::wstring& path) const {
+    struct stat info {};
+    return !files_.empty() && ::stat(to_utf8(path).c_str(), &info) == 0 &&
+           files_.count(Identity{info.st_dev, info.st_ino}) != 0;
+  }
   // Records the file now at path (the new version, whichever name reaches it).
   void add(const std::wstring& path) {
     struct stat info {};
@@ -165,23 +174,6 @@ struct RunState {
   bool progress_shown = true;
 };
 
-struct FileResult {
-  std::uint64_t changes = 0;
-  bool stop = false;  // no temporary file could be made: no later file is processed
-};
-
-// What a run shares between its files.
-struct RunFiles {
-  text_loader& loader;
-  TextFileWriter& writer;
-  TemporaryFiles& temps;
-  const ReplacedFiles& replaced;
-  const RequiredBytes* prefilter;  // null when the fast paths are off
-  CommandContext& context;
-  BackupListing& listing;
-  const std::function<std::vector<std::wstring>()>& upcoming;  // backup names the next files would get
-};
-
 void report_lost_attributes(LogSink& log, const std::wstring& path, const std::vector<LostAttribute>& lost) {
   for (const LostAttribute& attribute : lost)
     log.Write(path + L": the extended attribute " + from_utf8(attribute.name) + L" could not be kept: " +
@@ -189,53 +181,182 @@ void report_lost_attributes(LogSink& log, const std::wstring& path, const std::v
               log_warning, true);
 }
 
-FileResult replace_in_file(FileEntry& entry, const SearchSpec& spec, const SearchExpression& expression,
-                           RunFiles& run) {
-  LogSink& log = the_log();
-  text_loader& loader = run.loader;
-  TextFileWriter& writer = run.writer;
-  TemporaryFiles& temps = run.temps;
-  loader.open_source(entry.path);
-  if (run.replaced.contains(loader.source_opened())) {
-    loader.close_source();  // replaced already under another name
-    report_unchanged(log, entry.path);
-    return {0, false};
+// What became of one file when it was read, searched and (with matches) written into its
+// temporary file. Files are prepared ahead of the swaps, and the prepared file is put in
+// place, or reported, later, strictly in the files' order.
+struct PreparedFile {
+  enum class Outcome {
+    unchanged,    // no match, or replaced already under another name
+    replaced,     // temp holds the new version, complete; synced ends its sync
+    failed,       // message is the failure
+    interrupted,  // the user cancelled inside it: it and every later file stay as they are
+    stop,         // no temporary file could be made (message): no later file is processed
+  };
+  std::size_t index = 0;
+  Outcome outcome = Outcome::unchanged;
+  std::wstring message;
+  std::uint64_t count = 0;
+  TempFile temp;
+  SyncAhead::Ticket synced;
+  std::vector<LostAttribute> lost;
+};
+
+// The run leaving a folder: the temporary file left there was deleted (or could not be),
+// and the folder is synced if files were swapped in it.
+struct FolderLeft {
+  std::wstring folder;
+  std::optional<TemporaryFiles::Leftover> leftover;
+  SyncAhead::Ticket synced;  // started when the step is next in line
+};
+
+// Replace All in two stages on one thread. Each file is read, searched and written into a
+// temporary file of its own (prepare), and the sync of that file starts on a helper
+// thread at once; the swap, the backup, the .hidden list, the report line and the progress
+// follow later (commit), in the files' order, once the sync has ended. Several files are
+// prepared ahead while their syncs run together, which the file system commits in one go.
+// Only unnamed temporary files exist ahead of their commit, so a crash still leaves each
+// file old or new with its backup and nothing named; a cancel commits what is prepared (the
+// files before the point of cancel) and touches nothing after it.
+class ReplaceRun {
+ public:
+  ReplaceRun(std::vector<FileEntry>& files, const SearchSpec& spec, const SearchExpression& expression,
+             text_loader& loader, const RequiredBytes* prefilter, CommandContext& context,
+             std::function<std::vector<std::wstring>(std::size_t)> upcoming)
+      : files_(files),
+        spec_(spec),
+        expression_(expression),
+        loader_(loader),
+        writer_(spec.encoding),
+        prefilter_(prefilter),
+        context_(context),
+        upcoming_(std::move(upcoming)) {}
+  ~ReplaceRun() {
+    for (Step& step : steps_)
+      if (auto* file = std::get_if<PreparedFile>(&step)) {
+        if (file->synced != nullptr) file->synced->wait();  // the helper still uses the descriptor
+        abandon(*file);
+      }
+    if (swapped_in_folder_) sync_folder(committed_folder_);
+  }
+  ReplaceRun(const ReplaceRun&) = delete;
+  ReplaceRun& operator=(const ReplaceRun&) = delete;
+
+  // Runs over every file until the end, a cancel or a stop.
+  void run();
+
+  bool result = false;
+  std::uint64_t modified = 0;
+  std::uint64_t changes = 0;
+
+ private:
+  using Step = std::variant<PreparedFile, FolderLeft>;
+  // Files prepared ahead of their commit, at most: each holds a temporary file open.
+  static constexpr std::size_t files_ahead = 64;
+  static constexpr std::size_t steps_ahead = 4096;
+
+  PreparedFile prepare(std::size_t index);
+  void prepare_into(PreparedFile& file);
+  TempFile& temp_in(const std::wstring& folder);
+  void leave_folder();
+  // Commits the steps that are ready; with wait, at least the first, waiting for it.
+  void commit_ready(bool wait);
+  bool ready(Step& step);
+  void commit(PreparedFile& file);
+  void commit(FolderLeft& folder);
+  void swap(PreparedFile& file, FileEntry& entry);
+  void abandon(PreparedFile& file) { discard_temp_file(file.temp); }
+
+  std::vector<FileEntry>& files_;
+  const SearchSpec& spec_;
+  const SearchExpression& expression_;
+  text_loader& loader_;
+  TextFileWriter writer_;  // one writer serves every file, like the loader
+  const RequiredBytes* prefilter_;  // null when the fast paths are off
+  CommandContext& context_;
+  std::function<std::vector<std::wstring>(std::size_t)> upcoming_;  // backup names the next files would get
+  TemporaryFiles temps_;
+  ReplacedFiles replaced_;
+  BackupListing listing_;
+  SyncAhead syncs_;
+  std::deque<Step> steps_;
+  std::size_t files_in_flight_ = 0;  // prepared files holding a temporary file
+  bool finished_ = false;            // a file ended the run (cancel inside it, or a stop)
+  std::wstring committed_folder_;    // the folder of the swaps since the last folder step
+  bool swapped_in_folder_ = false;
+};
+
+void ReplaceRun::run() {
+  for (std::size_t i = 0; i < files_.size() && !finished_ && !context_.CheckCancel(); ++i) {
+    PreparedFile file = prepare(i);
+    finished_ = file.outcome == PreparedFile::Outcome::interrupted || file.outcome == PreparedFile::Outcome::stop;
+    if (file.outcome == PreparedFile::Outcome::replaced) ++files_in_flight_;
+    steps_.emplace_back(std::move(file));
+    commit_ready(files_in_flight_ >= files_ahead || steps_.size() >= steps_ahead);
+  }
+  leave_folder();
+  while (!steps_.empty()) commit_ready(true);
+  listing_.finish();
+}
+
+PreparedFile ReplaceRun::prepare(std::size_t index) {
+  PreparedFile file;
+  file.index = index;
+  try {
+    prepare_into(file);
+  } catch (const FileInterrupted&) {
+    file.outcome = PreparedFile::Outcome::interrupted;
+  } catch (const errors::BaseException& error) {
+    file.outcome = PreparedFile::Outcome::failed;
+    file.message = error.message();
+  } catch (const std::exception& error) {
+    file.outcome = PreparedFile::Outcome::failed;
+    file.message = from_utf8(error.what());
+  }
+  if (file.outcome != PreparedFile::Outcome::replaced) abandon(file);
+  return file;
+}
+
+void ReplaceRun::prepare_into(PreparedFile& file) {
+  FileEntry& entry = files_[file.index];
+  loader_.open_source(entry.path);
+  if (replaced_.contains(loader_.source_opened())) {
+    loader_.close_source();  // replaced already under another name
+    return;
   }
   // A file whose bytes prove that it holds no match is not decoded.
   const bool ruled_out =
-      run.prefilter != nullptr && loader.source_read_whole() && run.prefilter->rules_out(loader.source_bytes());
+      prefilter_ != nullptr && loader_.source_read_whole() && prefilter_->rules_out(loader_.source_bytes());
   if (ruled_out)
-    loader.close_source();
+    loader_.close_source();
   else
-    loader.decode();
-  entry.target = loader.source_opened().through_link ? resolve_target(entry.path) : entry.path;
+    loader_.decode();
+  entry.target = loader_.source_opened().through_link ? resolve_target(entry.path) : entry.path;
 
-  TempFile& temp = temps.get(folder_of(entry.target));
+  TempFile& temp = temp_in(folder_of(entry.target));
   if (temp.fd < 0) {
-    log.Write(file_error(temp.folder, temp.error).message(), log_error, true);
-    return {0, true};
+    file.outcome = PreparedFile::Outcome::stop;
+    file.message = file_error(temp.folder, temp.error).message();
+    return;
   }
   if (ruled_out) {
-    temps.kept_for(entry.path);
-    report_unchanged(log, entry.path);
-    return {0, false};
+    temps_.kept_for(entry.path);
+    return;
   }
-  TempGuard guard{temps, writer};
+  TempGuard guard{temps_, writer_};
   const int writer_fd = ::fcntl(temp.fd, F_DUPFD_CLOEXEC, 0);
   if (writer_fd < 0) throw file_error(temp.shown_name(), errno);
-  writer.Attach(writer_fd, temp.shown_name());
-  writer.UseForm(loader.form);
+  writer_.Attach(writer_fd, temp.shown_name());
+  writer_.UseForm(loader_.form);
 
-  const std::uint64_t count = write_replaced(loader, spec, expression, run.prefilter != nullptr, writer, run.context);
-  loader.m_mapDst.close();
-  loader.close_source();
+  const std::uint64_t count = write_replaced(loader_, spec_, expression_, prefilter_ != nullptr, writer_, context_);
+  loader_.m_mapDst.close();
+  loader_.close_source();
 
   if (count == 0) {
-    writer.Abandon();     // nothing was written
+    writer_.Abandon();    // nothing was written
     guard.armed = false;  // the temporary file serves the next file of the folder
-    temps.kept_for(entry.path);
-    report_unchanged(log, entry.path);
-    return {0, false};
+    temps_.kept_for(entry.path);
+    return;
   }
 
   // The new file takes on the old one's owner, attributes and permissions, and is complete
@@ -243,23 +364,122 @@ FileResult replace_in_file(FileEntry& entry, const SearchSpec& spec, const Searc
   // be the same file to its users: that is a failure of the file.
   FileDescriptor original(::open(to_utf8(entry.target).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (original.get() < 0) throw file_error(entry.path, errno);
-  std::vector<LostAttribute> lost;
-  if (const int error = copy_metadata(original.get(), temp.fd, lost)) throw file_error(entry.path, error);
-  writer.Close(true);
+  if (const int error = copy_metadata(original.get(), temp.fd, file.lost)) throw file_error(entry.path, error);
+  writer_.Close(false);
+  guard.armed = false;
+  file.temp = temps_.take();
+  file.synced = syncs_.sync_file(file.temp.fd);
+  file.count = count;
+  file.outcome = PreparedFile::Outcome::replaced;
+}
 
+TempFile& ReplaceRun::temp_in(const std::wstring& folder) {
+  if (folder != temps_.folder()) leave_folder();
+  return temps_.get(folder);
+}
+
+void ReplaceRun::leave_folder() {
+  if (temps_.folder().empty()) return;
+  steps_.emplace_back(FolderLeft{temps_.folder(), temps_.release(), nullptr});
+}
+
+void ReplaceRun::commit_ready(bool wait) {
+  while (!steps_.empty() && (wait || ready(steps_.front()))) {
+    Step step = std::move(steps_.front());
+    steps_.pop_front();
+    if (auto* file = std::get_if<PreparedFile>(&step)) {
+      if (file->outcome == PreparedFile::Outcome::replaced) --files_in_flight_;
+      commit(*file);
+    } else {
+      commit(std::get<FolderLeft>(step));
+    }
+    wait = false;
+  }
+}
+
+bool ReplaceRun::ready(Step& step) {
+  if (auto* file = std::get_if<PreparedFile>(&step)) return file->synced == nullptr || file->synced->done();
+  FolderLeft& folder = std::get<FolderLeft>(step);
+  // Its swaps are all done when it is first in line: its sync can start.
+  if (swapped_in_folder_ && folder.synced == nullptr) folder.synced = syncs_.sync_folder(committed_folder_);
+  return folder.synced == nullptr || folder.synced->done();
+}
+
+void ReplaceRun::commit(FolderLeft& folder) {
+  LogSink& log = the_log();
+  if (folder.leftover) {
+    log.Write(folder.leftover->user + L": ", log_normal, false);
+    log.Write(file_error(folder.leftover->name, folder.leftover->error).message(), log_error, true);
+  }
+  if (!swapped_in_folder_) return;
+  swapped_in_folder_ = false;
+  const int error = folder.synced != nullptr ? folder.synced->wait() : sync_folder(committed_folder_);
+  if (error != 0) log.Write(file_error(committed_folder_, error).message(), log_warning, true);
+}
+
+void ReplaceRun::commit(PreparedFile& file) {
+  LogSink& log = the_log();
+  FileEntry& entry = files_[file.index];
+  switch (file.outcome) {
+    case PreparedFile::Outcome::unchanged:
+      report_unchanged(log, entry.path);
+      break;
+    case PreparedFile::Outcome::replaced:
+      try {
+        swap(file, entry);
+      } catch (const errors::BaseException& error) {
+        abandon(file);
+        WriteFileFailure(log, entry.path, error.message());
+        return;
+      } catch (const std::exception& error) {
+        abandon(file);
+        WriteFileFailure(log, entry.path, from_utf8(error.what()));
+        return;
+      }
+      break;
+    case PreparedFile::Outcome::failed:
+      WriteFileFailure(log, entry.path, file.message);
+      return;
+    case PreparedFile::Outcome::interrupted:
+      // Its temporary file is gone and the file is as it was; the run ends as a cancel.
+      WriteFileInterrupted(log, entry.path);
+      return;
+    case PreparedFile::Outcome::stop:
+      log.Write(file.message, log_error, true);
+      return;
+  }
+  progress_set_pos(static_cast<std::int32_t>(file.index + 1));
+}
+
+void ReplaceRun::swap(PreparedFile& file, FileEntry& entry) {
+  LogSink& log = the_log();
+  if (const int error = file.synced->wait()) throw file_error(file.temp.shown_name(), error);
+  // Prepared before an earlier file reached the same file under another name and replaced
+  // it: done already.
+  if (replaced_.holds(entry.target)) {
+    abandon(file);
+    report_unchanged(log, entry.path);
+    return;
+  }
   entry.backup = MakeBackupName(entry.target, ReplaceCommand::backup_in_use);
-  run.listing.before_swap(entry.backup, run.upcoming);
-  if (const auto failure = swap_in(temp, entry.target, entry.backup)) {
+  const std::function<std::vector<std::wstring>()> upcoming = [&] { return upcoming_(file.index); };
+  listing_.before_swap(entry.backup, upcoming);
+  if (const auto failure = swap_in(file.temp, entry.target, entry.backup)) {
     entry.backup.clear();
     throw file_error(failure->name, failure->error);
   }
-  run.listing.swapped(entry.backup);
-  guard.armed = false;
-  temps.consumed();
+  listing_.swapped(entry.backup);
+  const std::wstring folder = folder_of(entry.target);
+  committed_folder_ = folder;
+  swapped_in_folder_ = true;
+  abandon(file);  // spent: the descriptor is closed, and it has no temporary name left
   entry.written = stamp_of(entry.target);
-  log.Write(entry.path + L": " + std::to_wstring(count) + L" replacements made", log_normal, true);
-  report_lost_attributes(log, entry.path, lost);
-  return {count, false};
+  log.Write(entry.path + L": " + std::to_wstring(file.count) + L" replacements made", log_normal, true);
+  report_lost_attributes(log, entry.path, file.lost);
+  replaced_.add(entry.path);
+  result = true;
+  ++modified;
+  changes += file.count;
 }
 
 // The commands alive now, which own the backups recorded in them. Never destroyed: the
@@ -336,40 +556,14 @@ bool ReplaceCommand::Execute(CommandContext& context) {
     StopLoaderOnCancel(loader, context);
     if (std::optional<SearchExpression> prepared = PrepareSearch(spec_, loader, log)) {
       const SearchExpression& expression = *prepared;
-      TextFileWriter writer(spec_.encoding);  // one writer serves every file, like the loader
-      ReplacedFiles replaced;
-      TemporaryFiles temps;
       const RequiredBytes prefilter(expression.required_text(), expression.required_ignores_case(),
                                     expression.regex(), loader.converter);
-      BackupListing listing;
-      std::size_t i = 0;
-      const std::function<std::vector<std::wstring>()> upcoming = [&] { return upcoming_backup_names(i); };
-      RunFiles run_files{loader,  writer,  temps,   replaced, fast_paths_ ? &prefilter : nullptr,
-                         context, listing, upcoming};
-      for (i = 0; i < files_.size() && !context.CheckCancel(); ++i) {
-        FileEntry& entry = files_[i];
-        try {
-          const FileResult file = replace_in_file(entry, spec_, expression, run_files);
-          if (file.stop) break;
-          if (file.changes > 0) {
-            replaced.add(entry.path);
-            result = true;
-            ++modified;
-            changes += file.changes;
-          }
-          progress_set_pos(static_cast<std::int32_t>(i + 1));
-        } catch (const FileInterrupted&) {
-          // Its temporary file is gone and the file is as it was; the run ends as a cancel.
-          WriteFileInterrupted(log, entry.path);
-          break;
-        } catch (const errors::BaseException& error) {
-          WriteFileFailure(log, entry.path, error.message());
-        } catch (const std::exception& error) {
-          WriteFileFailure(log, entry.path, from_utf8(error.what()));
-        }
-      }
-      temps.release();
-      listing.finish();
+      ReplaceRun replace(files_, spec_, expression, loader, fast_paths_ ? &prefilter : nullptr, context,
+                         [this](std::size_t index) { return upcoming_backup_names(index); });
+      replace.run();
+      result = replace.result;
+      modified = replace.modified;
+      changes = replace.changes;
     }
     run.hide_progress();
     if (context.CheckCancel()) log.Write(L"\nCommand interrupted!", log_warning, true);

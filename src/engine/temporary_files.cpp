@@ -2,21 +2,14 @@
 
 #include <unistd.h>
 
-#include "engine/command.h"
-#include "files/exceptions.h"
+#include <utility>
 
 namespace corvasta {
 
-TemporaryFiles::~TemporaryFiles() {
-  discard();
-  if (swapped_) sync_folder(folder_);
-}
+TemporaryFiles::~TemporaryFiles() { discard(); }
 
 TempFile& TemporaryFiles::get(const std::wstring& folder) {
-  if (folder != folder_) {
-    release();
-    folder_ = folder;
-  }
+  folder_ = folder;
   // Left empty by a file without matches: it serves this file too.
   if (current_.fd >= 0 && ::ftruncate(current_.fd, 0) == 0) return current_;
   discard();
@@ -26,27 +19,20 @@ TempFile& TemporaryFiles::get(const std::wstring& folder) {
 
 void TemporaryFiles::kept_for(const std::wstring& path) { last_user_ = path; }
 
-void TemporaryFiles::consumed() {
-  if (current_.fd >= 0) ::close(current_.fd);
+TempFile TemporaryFiles::take() {
+  TempFile taken = std::move(current_);
   current_ = TempFile{};
   last_user_.clear();
-  swapped_ = true;
+  return taken;
 }
 
 void TemporaryFiles::discard() { remove_current(); }
 
-void TemporaryFiles::release() {
-  const std::wstring name = current_.path;
-  const std::wstring user = last_user_;
-  LogSink& log = the_log();
-  if (const int error = remove_current()) {
-    log.Write(user + L": ", log_normal, false);
-    log.Write(file_error(name, error).message(), log_error, true);
-  }
-  if (swapped_) {
-    swapped_ = false;
-    if (const int error = sync_folder(folder_)) log.Write(file_error(folder_, error).message(), log_warning, true);
-  }
+std::optional<TemporaryFiles::Leftover> TemporaryFiles::release() {
+  Leftover leftover{last_user_, current_.path, 0};
+  leftover.error = remove_current();
+  if (leftover.error == 0) return std::nullopt;
+  return leftover;
 }
 
 int TemporaryFiles::remove_current() {
@@ -58,6 +44,12 @@ int TemporaryFiles::remove_current() {
   current_ = TempFile{};
   last_user_.clear();
   return error;
+}
+
+void discard_temp_file(TempFile& temp) {
+  if (temp.fd >= 0) ::close(temp.fd);
+  if (temp.named()) delete_file(temp.path);
+  temp = TempFile{};
 }
 
 }  // namespace corvasta

@@ -207,6 +207,66 @@ TEST_F(SwapSafety, EachFolderIsSyncedOnceAfterItsSwaps) {
   EXPECT_EQ(syncs, 5 + 2);  // five new files, two folders
 }
 
+// Files are written and synced ahead of their swaps, and the syncs end in any order. The
+// swaps, the report and the progress still follow the files' order, and a cancel before a
+// file leaves it and every later one untouched while every earlier one is replaced.
+TEST_F(SwapSafety, SyncsEndingOutOfOrderKeepTheFilesOrder) {
+  std::vector<std::string> names;
+  std::map<std::string, std::string> originals;
+  for (const char* folder : {"x", "y", "z"}) {
+    fs::create_directory(dir / folder);
+    for (int n = 0; n < 30; ++n) {
+      const std::string name = std::string(folder) + "/" + std::to_string(n);
+      originals[name] = n % 3 == 1 ? "nothing to see" : "an old text " + name;
+      write_file(dir / name, originals[name]);
+      names.push_back(name);
+    }
+  }
+  int syncs = 0;
+  test::SystemCallHook hook([&](SysCall call, const char*) {
+    // The syncs wait in a shuffled order (the hook is asked by one thread at a time).
+    if (call == SysCall::fsync) ::usleep(static_cast<useconds_t>((++syncs * 7919) % 5 * 300));
+    return 0;
+  });
+  struct Row {
+    int cancel_before;  // the file before which the run is cancelled; -1: none
+  } rows[] = {{-1}, {47}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.cancel_before);
+    context.on_check = [&](test::TestContext& c) {
+      if (row.cancel_before >= 0 && c.checks == row.cancel_before + 2) c.cancel = true;  // SetBusy's own check, then one per file
+    };
+    log.clear();
+    progress.calls.clear();
+    context.checks = 0;
+    run(names);
+    std::vector<std::string> expected_report, report;
+    std::vector<std::string> expected_progress{"show", "range 0 90"};
+    const std::size_t reached = row.cancel_before < 0 ? names.size() : static_cast<std::size_t>(row.cancel_before);
+    for (std::size_t i = 0; i < reached; ++i) {
+      const bool matches = originals[names[i]] != "nothing to see";
+      expected_report.push_back(p(names[i]) + (matches ? ": 1 replacements made" : ": 0 replacements made"));
+      expected_progress.push_back("pos " + std::to_string(i + 1));
+    }
+    expected_progress.push_back("hide");
+    for (const std::string& line : log.coloured_lines())
+      if (line.find(dir.path().string()) != std::string::npos) report.push_back(line.substr(line.find(' ') + 1));
+    EXPECT_EQ(report, expected_report);
+    EXPECT_EQ(progress.calls, expected_progress);
+    std::map<std::string, std::string> matching;
+    for (const auto& [name, content] : originals)
+      if (content != "nothing to see") matching[name] = content;
+    const std::map<std::string, bool> replaced = check_files(matching);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (matching.count(names[i]) != 0) EXPECT_EQ(replaced.at(names[i]), i < reached) << names[i];
+      else EXPECT_FALSE(fs::exists(dir / (names[i] + "-00"))) << names[i];
+    }
+    store.UndoLast();
+    context.cancel = false;
+    for (const auto& [name, content] : originals) EXPECT_EQ(read_file(dir / name), content);
+  }
+}
+
 // When all eleven backup names exist, only a backup of the program's own that no command
 // still holds may make room; otherwise the file is skipped and nothing is deleted.
 TEST_F(SwapSafety, ElevenExistingNamesOnlyFreeTheProgramsOwnUnheldBackups) {

@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "files/system_calls.h"
 
@@ -13,8 +14,11 @@ namespace {
 
 SystemCallHook::Hook g_hook;
 
-// Asks the hook; true (errno set) when the call is to fail.
+// Asks the hook; true (errno set) when the call is to fail. Syncs come from helper threads:
+// the hook is asked by one thread at a time.
 bool refused(SysCall call, const char* path) {
+  static std::mutex one_at_a_time;
+  std::lock_guard<std::mutex> lock(one_at_a_time);
   if (!g_hook) return false;
   const int error = g_hook(call, path);
   if (error == 0) return false;
