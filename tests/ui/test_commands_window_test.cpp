@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QTextBlock>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -165,7 +166,10 @@ class TestCommandsWindowTest : public QObject {
   void find_wraps_around_once() {
     test_text(QStringLiteral("cat hat cat"));
     search_for(QStringLiteral("cat"), false);
+    press(Qt::Key_5, Qt::ControlModifier);  // the Log page in front: Test Find brings the Test page
+    QVERIFY(!pane()->isVisible());
     press(Qt::Key_F3);
+    QVERIFY(pane()->isVisible());
     QCOMPARE(selection(), std::make_pair(0, 3));
     press(Qt::Key_F3);
     QCOMPARE(selection(), std::make_pair(8, 11));
@@ -328,6 +332,19 @@ class TestCommandsWindowTest : public QObject {
     disk.file(QStringLiteral("page.txt"), "changed\n");
     press(Qt::Key_R, Qt::ControlModifier);
     QCOMPARE(pane()->text_field().toPlainText(), QStringLiteral("changed\n"));
+    QVERIFY(pane()->isVisible());
+  }
+
+  // The Log's "Load Test File" on a report line loads that file into the Test page.
+  void load_test_file_from_a_log_line() {
+    disk.file(QStringLiteral("reported.txt"), "from the log\n");
+    LogPage* log = frame->findChild<LogPage*>();
+    log->Write(disk.wide(QStringLiteral("reported.txt")) + L": 1 replacements made", 0, true);
+    QTextCursor caret(log->text_field().document()->firstBlock());
+    log->text_field().setTextCursor(caret);
+    log->prepare_candidate_path();
+    log->load_test_file();
+    QCOMPARE(pane()->text_field().toPlainText(), QStringLiteral("from the log\n"));
     QVERIFY(pane()->isVisible());
   }
 

@@ -188,6 +188,16 @@ class TestPaneTest : public QObject {
     QCOMPARE(selected(), QStringLiteral("😀"));
   }
 
+  void fonts_follow_the_settings() {
+    const qreal base = pane->text_field().font().pointSizeF();
+    settings().font_scale = 200;
+    pane->apply_fonts();
+    QVERIFY(pane->text_field().font().pointSizeF() >= 2 * base - 0.1);
+    settings().font_scale = 100;
+    pane->apply_fonts();
+    QCOMPARE(pane->text_field().font().pointSizeF(), base);
+  }
+
   void replace_selection_is_one_undo_step() {
     pane->text_field().setPlainText(QStringLiteral("one two"));
     pane->SetSelection(0, -1);
