@@ -2,6 +2,8 @@
 
 #include <QPalette>
 
+#include "ui/local_access_keys.h"
+
 namespace corvasta::ui {
 
 FormBase::FormBase(QWidget* parent) : QWidget(parent) {
@@ -9,6 +11,7 @@ FormBase::FormBase(QWidget* parent) : QWidget(parent) {
   colours.setColor(QPalette::Window, QColor(background));
   setPalette(colours);
   setAutoFillBackground(true);
+  new LocalAccessKeys(this);
 }
 
 int FormBase::scaled(int pixels) const { return (pixels * logicalDpiX() + 48) / 96; }

@@ -2,7 +2,7 @@
 // The base of the pages built as forms (Replace, Options): a light blue-white background
 // behind labels, check boxes and group boxes, which draw on it transparently. A form is a
 // command target from creation to destruction, so its commands reach it wherever the
-// focus is.
+// focus is. While the focus is inside a form, its access keys win over the menu bar's.
 
 #include <QWidget>
 
