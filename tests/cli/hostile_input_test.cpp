@@ -127,11 +127,13 @@ bool writing_into(pid_t process, const fs::path& folder) {
   return false;
 }
 
-// Lines of 63 "a": the first alternative matches at every line end, and each attempt between
-// two matches scans to the end of the text: a minute for 128 KiB.
+// Short lines of "a": the first alternative matches at every line end, and each attempt
+// between two matches scans to the end of the text: a minute for 128 KiB. The time from one
+// match to the next is the line's length times the text's, so with short lines even a slow
+// (sanitizer) build meets the cancel often.
 std::string slow_matches() {
   std::string text;
-  for (int line = 0; line < 2048; ++line) text += std::string(63, 'a') + "\n";
+  for (int line = 0; line < 16384; ++line) text += std::string(7, 'a') + "\n";
   return text;
 }
 

@@ -182,7 +182,8 @@ class ReplaceWindowTest : public QObject {
     using namespace std::chrono;
     QFETCH(QString, how);
     disk.folder(QStringLiteral("slow"));
-    const QByteArray slow = QByteArray(QByteArray(63, 'a') + '\n').repeated(1024);
+    // Short lines: a slow (sanitizer) build still meets the cancel often.
+    const QByteArray slow = QByteArray(QByteArray(7, 'a') + '\n').repeated(8192);
     disk.file(QStringLiteral("slow/a.txt"), slow);
     disk.file(QStringLiteral("slow/b.txt"), "y\n");
     press(Qt::Key_F5);
