@@ -73,6 +73,9 @@ bool Application::start() {
 }
 
 void Application::finish() {
+  // The window's pieces put their values into the settings as they go: the current folder
+  // and the Replace page's checked values.
+  frame_.reset();
   AppSettings& record = settings();
   record.recent_folders = recent_folder_list().stored_slots();
   save_settings(record, config_file_);  // a failure at exit is not reported

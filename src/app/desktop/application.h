@@ -30,8 +30,8 @@ class Application {
   // Returns false when the program should quit at once (the user cancelled after the
   // settings could not be read).
   bool start();
-  // Copies the Recent Folder list into the settings and writes them; nothing is written
-  // when the settings could not be read at start.
+  // Closes the window for good, then copies the Recent Folder list into the settings and
+  // writes them; nothing is written when the settings could not be read at start.
   void finish();
 
   // Applies the encoding, folder and test file of a command line: at start-up and when a

@@ -1,6 +1,7 @@
 // Start-up and exit of the desktop program: settings read and written, the first-run help
 // page, the tip, the command line, and a settings file that cannot be read.
 #include <QAction>
+#include <QCheckBox>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,12 +10,17 @@
 #include "app/desktop/application.h"
 #include "config/app_settings.h"
 #include "config/settings_file.h"
+#include "files/folder_source.h"
 #include "ui/command_ids.h"
 #include "ui/fake_sinks.h"
 #include "ui/command_table.h"
+#include "ui/editable_combo.h"
+#include "ui/form_replace.h"
 #include "ui/main_frame.h"
 #include "ui/main_panel.h"
 #include "ui/question.h"
+#include "ui/replace_commands.h"
+#include "ui/rich_text_field.h"
 #include "ui/service_hooks.h"
 #include "ui/splitter_pane.h"
 
@@ -121,6 +127,43 @@ class ApplicationTest : public QObject {
     QVERIFY(help_topics_.isEmpty());  // the welcome page only once
     QVERIFY(asked_.isEmpty());
     frame->close();
+    second.finish();
+  }
+
+  // The current folder and the Replace page's values, once a command has checked them, are
+  // there at the next start.
+  void folder_and_replace_page_survive_a_restart() {
+    QTemporaryDir folder;
+    CommandLine command_line;
+    command_line.config_file = L"replace-page.xml";
+    {
+      Application first(command_line);
+      QVERIFY(first.start());
+      auto* form = first.frame()->findChild<ui::FormReplace*>();
+      QVERIFY(QTest::qWaitForWindowExposed(first.frame()));
+      QVERIFY(the_folder_source()->select_folder(folder.path().toStdWString()));
+      form->option_box(ui::FormReplace::match_case)->setChecked(true);
+      form->search_field()->setPlainText(QStringLiteral("colour"));
+      form->include_combo()->setEditText(QStringLiteral("*.md"));
+      first.frame()->update_commands();
+      form->commands().replace_all();  // checks the values; no folder is ticked, so no files
+      QVERIFY(form->valid());
+      first.frame()->close();
+      first.finish();
+    }
+    settings().folder.clear();
+    settings().modes = 0;
+    settings().include_filter.clear();
+    settings().include_history.clear();
+
+    Application second(command_line);
+    QVERIFY(second.start());
+    QCOMPARE(QString::fromStdWString(the_folder_source()->current_path()), folder.path());
+    auto* form = second.frame()->findChild<ui::FormReplace*>();
+    QVERIFY(QTest::qWaitForWindowExposed(second.frame()));
+    QVERIFY(form->option_box(ui::FormReplace::match_case)->isChecked());
+    QCOMPARE(form->include_combo()->currentText(), QStringLiteral("*.md"));
+    second.frame()->close();
     second.finish();
   }
 
