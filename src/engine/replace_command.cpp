@@ -199,6 +199,7 @@ struct PreparedFile {
   TempFile temp;
   SyncAhead::Ticket synced;
   std::vector<LostAttribute> lost;
+  std::size_t folders_left = 0;  // how many folders the run had left when it was prepared
 };
 
 // The run leaving a folder: the temporary file left there was deleted (or could not be),
@@ -264,6 +265,7 @@ class ReplaceRun {
   void commit(PreparedFile& file);
   void commit(FolderLeft& folder);
   void swap(PreparedFile& file, FileEntry& entry);
+  std::vector<std::wstring> upcoming_names(const FileEntry& entry) const;
   void abandon(PreparedFile& file) { discard_temp_file(file.temp); }
 
   std::vector<FileEntry>& files_;
@@ -280,6 +282,8 @@ class ReplaceRun {
   SyncAhead syncs_;
   std::deque<Step> steps_;
   std::size_t files_in_flight_ = 0;  // prepared files holding a temporary file
+  std::size_t next_index_ = 0;       // the next file to prepare
+  std::size_t folders_left_ = 0;     // folder steps made so far
   bool finished_ = false;            // a file ended the run (cancel inside it, or a stop)
   std::wstring committed_folder_;    // the folder of the swaps since the last folder step
   bool swapped_in_folder_ = false;
@@ -287,6 +291,7 @@ class ReplaceRun {
 
 void ReplaceRun::run() {
   for (std::size_t i = 0; i < files_.size() && !finished_ && !context_.CheckCancel(); ++i) {
+    next_index_ = i + 1;
     PreparedFile file = prepare(i);
     finished_ = file.outcome == PreparedFile::Outcome::interrupted || file.outcome == PreparedFile::Outcome::stop;
     if (file.outcome == PreparedFile::Outcome::replaced) ++files_in_flight_;
@@ -369,6 +374,7 @@ void ReplaceRun::prepare_into(PreparedFile& file) {
   guard.armed = false;
   file.temp = temps_.take();
   file.synced = syncs_.sync_file(file.temp.fd);
+  file.folders_left = folders_left_;
   file.count = count;
   file.outcome = PreparedFile::Outcome::replaced;
 }
@@ -381,6 +387,7 @@ TempFile& ReplaceRun::temp_in(const std::wstring& folder) {
 void ReplaceRun::leave_folder() {
   if (temps_.folder().empty()) return;
   steps_.emplace_back(FolderLeft{temps_.folder(), temps_.release(), nullptr});
+  ++folders_left_;
 }
 
 void ReplaceRun::commit_ready(bool wait) {
@@ -398,7 +405,10 @@ void ReplaceRun::commit_ready(bool wait) {
 }
 
 bool ReplaceRun::ready(Step& step) {
-  if (auto* file = std::get_if<PreparedFile>(&step)) return file->synced == nullptr || file->synced->done();
+  // A new file waits until the run has left its folder too: its backup name is then
+  // listed in .hidden together with those of every other file of the folder that needs one.
+  if (auto* file = std::get_if<PreparedFile>(&step))
+    return file->synced == nullptr || (file->synced->done() && folders_left_ > file->folders_left);
   FolderLeft& folder = std::get<FolderLeft>(step);
   // Its swaps are all done when it is first in line: its sync can start.
   if (swapped_in_folder_ && folder.synced == nullptr) folder.synced = syncs_.sync_folder(committed_folder_);
@@ -451,6 +461,23 @@ void ReplaceRun::commit(PreparedFile& file) {
   progress_set_pos(static_cast<std::int32_t>(file.index + 1));
 }
 
+// The backup names that the files after entry in its folder will take: those of the files
+// prepared already that need one and, while the run has not yet left the folder, those
+// that the files not yet reached would get.
+std::vector<std::wstring> ReplaceRun::upcoming_names(const FileEntry& entry) const {
+  std::vector<std::wstring> names;
+  const std::wstring folder = folder_of(entry.target);
+  for (const Step& step : steps_) {
+    if (std::holds_alternative<FolderLeft>(step)) return names;  // the run has left the folder
+    const PreparedFile& next = std::get<PreparedFile>(step);
+    const std::wstring& target = files_[next.index].target;
+    if (next.outcome == PreparedFile::Outcome::replaced && folder_of(target) == folder)
+      if (auto name = first_free_backup_name(target)) names.push_back(std::move(*name));
+  }
+  for (std::wstring& name : upcoming_(next_index_ - 1)) names.push_back(std::move(name));
+  return names;
+}
+
 void ReplaceRun::swap(PreparedFile& file, FileEntry& entry) {
   LogSink& log = the_log();
   if (const int error = file.synced->wait()) throw file_error(file.temp.shown_name(), error);
@@ -462,7 +489,7 @@ void ReplaceRun::swap(PreparedFile& file, FileEntry& entry) {
     return;
   }
   entry.backup = MakeBackupName(entry.target, ReplaceCommand::backup_in_use);
-  const std::function<std::vector<std::wstring>()> upcoming = [&] { return upcoming_(file.index); };
+  const std::function<std::vector<std::wstring>()> upcoming = [&] { return upcoming_names(entry); };
   listing_.before_swap(entry.backup, upcoming);
   if (const auto failure = swap_in(file.temp, entry.target, entry.backup)) {
     entry.backup.clear();
