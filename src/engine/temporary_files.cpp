@@ -10,8 +10,9 @@ TemporaryFiles::~TemporaryFiles() { discard(); }
 
 TempFile& TemporaryFiles::get(const std::wstring& folder) {
   folder_ = folder;
-  // Left empty by a file without matches: it serves this file too.
-  if (current_.fd >= 0 && ::ftruncate(current_.fd, 0) == 0) return current_;
+  // Left empty by a file without matches (nothing is written before a first match, and a
+  // file that failed discarded it): it serves this file too.
+  if (current_.fd >= 0) return current_;
   discard();
   current_ = create_temp_file(folder);
   return current_;

@@ -102,17 +102,30 @@ void add_text(Children& children, const wchar_t* name, const std::wstring& text)
   element->assign_text(hex);
 }
 
-// A path that stays valid from any folder: a relative one is taken from the current folder.
-std::wstring absolute(const std::wstring& path) {
-  if (path.empty() || path.front() == L'/') return path;
-  std::wstring_view relative = path;
-  while (relative.substr(0, 2) == L"./") relative.remove_prefix(2);
-  char* here = ::getcwd(nullptr, 0);
-  if (here == nullptr) return path;
-  std::wstring folder = from_utf8(here);
-  ::free(here);
-  return folder + (folder.back() == L'/' ? L"" : L"/") + std::wstring(relative);
-}
+// Makes paths valid from any folder: a relative one is taken from the current folder, which
+// is asked once (a journal lists every file of a run).
+class AbsolutePaths {
+ public:
+  std::wstring operator()(const std::wstring& path) {
+    if (path.empty() || path.front() == L'/') return path;
+    if (!asked_) {
+      asked_ = true;
+      if (char* here = ::getcwd(nullptr, 0)) {
+        folder_ = from_utf8(here);
+        ::free(here);
+        if (folder_.back() != L'/') folder_ += L'/';
+      }
+    }
+    if (folder_.empty()) return path;
+    std::wstring_view relative = path;
+    while (relative.substr(0, 2) == L"./") relative.remove_prefix(2);
+    return folder_ + std::wstring(relative);
+  }
+
+ private:
+  bool asked_ = false;
+  std::wstring folder_;  // with a final "/"; empty when it could not be learnt
+};
 
 void add_number(XMLNode* element, const wchar_t* name, std::uint64_t value) {
   element->set_attribute(name, std::to_wstring(value));
@@ -180,6 +193,7 @@ void add_run(Children& runs, const ReplaceCommand& command) {
   add_number(flags, L"format", static_cast<std::uint64_t>(spec.format_flags));
   add_number(flags, L"words", spec.whole_words ? 1 : 0);
   add_number(flags, L"subfolders", spec.search_subfolders ? 1 : 0);
+  AbsolutePaths absolute;
   for (const FileEntry& entry : command.files()) {
     Children file(runs.document(), fields.add(L"File"));
     add_text(file, L"Path", absolute(entry.path));

@@ -279,17 +279,19 @@ folder_listing::folder_listing(const std::wstring& folder) {
     ::close(stream_fd);
     return;
   }
-  std::vector<std::string> names;
+  std::vector<std::pair<std::string, unsigned char>> names;
   while (const dirent* item = ::readdir(stream)) {
     const std::string_view name = item->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+    if (name != "." && name != "..") names.emplace_back(name, item->d_type);
   }
   ::closedir(stream);
   std::sort(names.begin(), names.end());
   m_entries.reserve(names.size());
-  for (std::string& name : names) {
+  for (auto& [name, type] : names) {
     std::wstring wide = from_utf8(name);
-    m_entries.push_back({std::move(name), std::move(wide)});
+    // Folders, links and what the file system does not say may lead to a folder.
+    const bool may_be_folder = type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN;
+    m_entries.push_back({std::move(name), std::move(wide), may_be_folder});
   }
   hidden_list list;
   if (read_hidden_list(fd.get(), list)) m_hidden_names = names_of(list.content);

@@ -81,11 +81,15 @@ class folder_listing {
   const std::wstring& name(std::size_t index) const { return m_entries[index].name; }
   // Nothing when the entry has gone since the folder was read.
   std::optional<file_attributes> attributes(std::size_t index) const;
+  // False when the folder's listing says the entry is neither a folder nor a link (a walk
+  // looking for folders need not read its attributes).
+  bool may_be_folder(std::size_t index) const { return m_entries[index].may_be_folder; }
 
  private:
   struct entry {
     std::string bytes;
     std::wstring name;
+    bool may_be_folder = true;
   };
   int m_fd = -1;
   std::vector<entry> m_entries;

@@ -39,6 +39,7 @@ class Walker {
     folder_listing listing(folder);
     const std::wstring prefix = folder.ends_with(L'/') ? folder : folder + L"/";
     for (std::size_t i = 0; i < listing.size(); ++i) {
+      if (!listing.may_be_folder(i)) continue;
       const auto attributes = listing.attributes(i);
       if (!attributes || attributes->kind != file_kind::directory) continue;
       if (attributes->hidden && !(flags_ & option_bit::match_hidden)) continue;
