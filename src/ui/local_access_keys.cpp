@@ -1,12 +1,13 @@
 #include "ui/local_access_keys.h"
 
 #include <QAbstractButton>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QMenuBar>
+
+#include "ui/menu_bar_keys.h"
 
 namespace corvasta::ui {
 namespace {
@@ -44,42 +45,35 @@ QMenuBar* menu_bar_of(const QWidget* page) {
   return page->window()->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-// Opens the menu as its access key does, its first item highlighted.
-void open(QMenuBar* bar, QAction* menu_title) {
-  bar->setActiveAction(menu_title);
-  if (QMenu* popup = menu_title->menu()) {
-    for (QAction* item : popup->actions()) {
-      if (!item->isSeparator() && item->isVisible() && item->isEnabled()) return popup->setActiveAction(item);
-    }
-  }
-}
-
 }  // namespace
 
-LocalAccessKeys::LocalAccessKeys(QWidget* page) : QObject(page), m_page(page) { qApp->installEventFilter(this); }
+LocalAccessKeys::LocalAccessKeys(QWidget* page) : QObject(page), m_page(page) {
+  QCoreApplication::instance()->installEventFilter(this);
+}
 
 bool LocalAccessKeys::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   if (key->modifiers() != Qt::AltModifier || !watched->isWidgetType()) return false;
-  if (static_cast<QWidget*>(watched)->window() != m_page->window() || !m_page->isVisible()) return false;
+  // The key goes to the widget that has the keyboard focus.
+  auto* focus = static_cast<QWidget*>(watched);
+  if (focus->window() != m_page->window() || !m_page->isVisible()) return false;
   // The override keeps the key away from Qt's ambiguous shortcut; the key press then acts.
-  if (!settle(*key, type == QEvent::KeyPress)) return false;
+  if (!settle(*key, focus, type == QEvent::KeyPress)) return false;
   key->accept();
   return true;
 }
 
-bool LocalAccessKeys::settle(const QKeyEvent& key, bool act) {
+bool LocalAccessKeys::settle(const QKeyEvent& key, QWidget* focus, bool act) {
   QAction* menu = menu_with_key(key);
   QWidget* control = menu ? control_with_key(key) : nullptr;
   if (!control) return false;
   if (!act) return true;
-  QWidget* focus = QApplication::focusWidget();
-  if (focus && (focus == m_page || m_page->isAncestorOf(focus)))
+  if (focus == m_page || m_page->isAncestorOf(focus))
     press(control);
   else
-    open(menu_bar_of(m_page), menu);
+    MenuBarKeys::open(menu_bar_of(m_page), menu);
   return true;
 }
 

@@ -24,8 +24,8 @@ class LocalAccessKeys : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Whether the key is shared; if so, does what it does where the focus is when `act` is set.
-  bool settle(const QKeyEvent& key, bool act);
+  // Whether the key is shared; if so, and `act` is set, does what it does where the focus is.
+  bool settle(const QKeyEvent& key, QWidget* focus, bool act);
   QAction* menu_with_key(const QKeyEvent& key) const;
   QWidget* control_with_key(const QKeyEvent& key) const;
 

@@ -23,6 +23,7 @@
 #include "ui/command_table.h"
 #include "ui/folder_change_prompt.h"
 #include "ui/main_panel.h"
+#include "ui/menu_bar_keys.h"
 #include "ui/pane.h"
 #include "ui/places.h"
 #include "ui/question.h"
@@ -117,6 +118,7 @@ void MainFrame::build_menus() {
     }
     connect(popup, &QMenu::aboutToShow, this, &MainFrame::update_commands);
   }
+  new MenuBarKeys(menuBar());
   QMenu* file = menu(0);
   connect(file, &QMenu::aboutToShow, this, [this, file] { rebuild_recent_folders(file); });
   rebuild_recent_folders(file);

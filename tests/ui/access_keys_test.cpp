@@ -87,6 +87,9 @@ class AccessKeysTest : public QObject {
   }
 
  private slots:
+  // The style of Linux desktops without a theme of their own.
+  void initTestCase() { QApplication::setStyle(QStringLiteral("Fusion")); }
+
   void init() {
     settings().folder = disk.wide();
     settings().modes = 0;
@@ -200,6 +203,36 @@ class AccessKeysTest : public QObject {
       QVERIFY2(open_popup() == frame->menu(index), qPrintable(title));
       close_popup();
     }
+  }
+
+  // F10 opens the File menu wherever the focus is, the page included.
+  void f10_opens_the_first_menu_data() {
+    QTest::addColumn<QString>("start");
+    for (const char* start : {"tree", "log", "search"}) QTest::newRow(start) << start;
+  }
+  void f10_opens_the_first_menu() {
+    QFETCH(QString, start);
+    widget_named(start)->setFocus();
+    press(Qt::Key_F10);
+    QCOMPARE(open_popup(), frame->menu(0));
+    QVERIFY(frame->menu(0)->activeAction());
+  }
+
+  // Alt pressed and released alone lights the menu bar, even in the page; a letter then
+  // opens its menu, so Configure and Edit are reachable from the page by keys too.
+  void alt_alone_reaches_every_menu_from_the_page() {
+    for (const auto& [letter, menu] : {std::pair{Qt::Key_C, 3}, std::pair{Qt::Key_E, 1}}) {
+      form()->search_field()->setFocus();
+      QTest::keyPress(form()->search_field(), Qt::Key_Alt, Qt::AltModifier);
+      QTest::keyRelease(form()->search_field(), Qt::Key_Alt, Qt::NoModifier);
+      QVERIFY(frame->menuBar()->hasFocus());
+      QCOMPARE(frame->menuBar()->activeAction(), frame->menuBar()->actions().front());
+      press(letter);
+      QCOMPARE(open_popup(), frame->menu(menu));
+      close_popup();
+      QCOMPARE(QApplication::focusWidget(), form()->search_field());
+    }
+    QVERIFY(!form()->option_box(FormReplace::match_case)->isChecked());
   }
 };
 
