@@ -309,6 +309,8 @@ bool CxShellTreeCtrl::select_path(const std::wstring& path, bool expand) {
   setCurrentItem(item);
   if (currentItem() != item) return false;
   if (expand) expand_item(item);
+  // An opened folder shows as many of its subfolders as fit below it, and itself.
+  if (expand && item->isExpanded() && item->childCount() > 0) scrollToItem(item->child(item->childCount() - 1));
   scrollToItem(item);
   return true;
 }

@@ -118,6 +118,19 @@ class FolderTreeTest : public QObject {
     QCOMPARE(qt(*tree->item_path()), disk.path(QStringLiteral("alpha")));
   }
 
+  // A folder opened by path shows its subfolders, not only itself at the window's edge.
+  void select_path_shows_the_opened_folders_subfolders() {
+    for (int index = 0; index < 40; ++index) disk.folder(QStringLiteral("a%1").arg(index, 2, 10, QLatin1Char('0')));
+    for (const char* folder : {"z/one", "z/two", "z/three"}) disk.folder(QString::fromLatin1(folder));
+    tree->populate_root();
+    QVERIFY(tree->select_path(disk.wide(QStringLiteral("z")), true));
+    QTreeWidgetItem* folder = tree->currentItem();
+    QCOMPARE(folder->childCount(), 3);
+    const QRect view = tree->viewport()->rect();
+    QVERIFY(view.contains(tree->visualItemRect(folder)));
+    QVERIFY(view.contains(tree->visualItemRect(folder->child(2))));
+  }
+
   void f2_renames_in_place() {
     QTreeWidgetItem* item = item_at(QStringLiteral("gamma9"));
     QVERIFY(item);
