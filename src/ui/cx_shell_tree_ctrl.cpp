@@ -102,6 +102,9 @@ bool natural_less(const QString& a, const QString& b) {
 CxShellTreeCtrl::CxShellTreeCtrl(QWidget* parent) : QTreeWidget(parent) {
   setColumnCount(1);
   header()->hide();
+  // A long or deeply nested name scrolls sideways instead of being cut short.
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);  // F2 only, handled below
   setItemDelegate(new RenameDelegate(this));

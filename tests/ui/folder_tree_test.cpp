@@ -2,6 +2,7 @@
 // path, rename, trash, properties, history and refresh.
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -127,8 +128,23 @@ class FolderTreeTest : public QObject {
     QTreeWidgetItem* folder = tree->currentItem();
     QCOMPARE(folder->childCount(), 3);
     const QRect view = tree->viewport()->rect();
-    QVERIFY(view.contains(tree->visualItemRect(folder)));
-    QVERIFY(view.contains(tree->visualItemRect(folder->child(2))));
+    auto row_shown = [&](QTreeWidgetItem* item) {
+      const QRect row = tree->visualItemRect(item);
+      return row.top() >= view.top() && row.bottom() <= view.bottom();
+    };
+    QVERIFY(row_shown(folder));
+    QVERIFY(row_shown(folder->child(2)));
+  }
+
+  // A long name is shown whole, reached by scrolling sideways, never cut short with "...".
+  void long_names_scroll_sideways() {
+    const QString name = QStringLiteral("a_folder_with_a_name_far_longer_than_the_folder_column_is_wide");
+    disk.folder(name);
+    QTreeWidgetItem* item = item_at(name);
+    QVERIFY(item);
+    QCoreApplication::processEvents();  // the column takes its width from the shown names
+    QVERIFY(tree->columnWidth(0) >= tree->visualItemRect(item).left() + tree->fontMetrics().horizontalAdvance(name));
+    QVERIFY(tree->horizontalScrollBar()->maximum() > 0);
   }
 
   void f2_renames_in_place() {
