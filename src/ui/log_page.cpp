@@ -79,7 +79,7 @@ LogPage::LogPage(QWidget* parent) : QWidget(parent), text_(new RichTextField(thi
   set_help_topic(this, QStringLiteral("UILog.htm"));
 
   text_->setReadOnly(true);
-  text_->setUndoRedoEnabled(false);
+  text_->set_undo_limit(0);
   text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   text_->setAccessibleName(string_text(string_id::log_tab));
   text_->set_extra_menu([this](QMenu& menu) { fill_context_menu(menu); });

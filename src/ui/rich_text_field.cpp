@@ -11,6 +11,7 @@
 #include "config/app_settings.h"
 #include "ui/html_fragment.h"
 #include "ui/question.h"
+#include "ui/text_undo_history.h"
 
 namespace corvasta::ui {
 namespace {
@@ -57,6 +58,37 @@ std::size_t wide_length(const QString& text) {
 
 RichTextField::RichTextField(QWidget* parent) : QPlainTextEdit(parent) {}
 
+RichTextField::~RichTextField() = default;
+
+void RichTextField::set_undo_limit(int limit) {
+  history_.reset();
+  setUndoRedoEnabled(false);
+  if (limit > 0) history_ = std::make_unique<TextUndoHistory>(*this, limit);
+}
+
+void RichTextField::clear_undo_history() {
+  if (history_) history_->clear();
+  document()->clearUndoRedoStacks();
+  document()->setModified(false);
+}
+
+bool RichTextField::can_undo() const { return history_ ? history_->can_undo() : document()->isUndoAvailable(); }
+bool RichTextField::can_redo() const { return history_ ? history_->can_redo() : document()->isRedoAvailable(); }
+
+void RichTextField::undo() {
+  if (history_)
+    history_->undo();
+  else
+    QPlainTextEdit::undo();
+}
+
+void RichTextField::redo() {
+  if (history_)
+    history_->redo();
+  else
+    QPlainTextEdit::redo();
+}
+
 bool RichTextField::can_paste_clipboard() const {
   const QMimeData* data = QApplication::clipboard()->mimeData();
   return !isReadOnly() && data != nullptr && canInsertFromMimeData(data);
@@ -90,7 +122,7 @@ bool RichTextField::paste_clipboard(bool html) {
 bool RichTextField::insert_within_limit(const QString& text) {
   if (text.isEmpty()) return false;
   // The whole present text counts, even the part the selection would replace.
-  const std::size_t present = wide_length(document()->toRawText()) - 1;  // less the closing break
+  const std::size_t present = wide_length(document()->toRawText());
   if (text_limit_ < wide_length(text) + present) {
     warn(this, string_text(string_id::text_limit_exceeded));
     return false;
@@ -131,8 +163,8 @@ bool RichTextField::is_command_enabled(int command) const {
     case cmd_paste: return can_paste_clipboard();
     case cmd_paste_html: return can_paste_clipboard() && clipboard_has_html();
     case cmd_clear: return writable && has_selection;
-    case cmd_undo: return writable && document()->isUndoAvailable();
-    case cmd_redo: return writable && document()->isRedoAvailable();
+    case cmd_undo: return writable && can_undo();
+    case cmd_redo: return writable && can_redo();
     default: return false;
   }
 }
@@ -200,13 +232,19 @@ void RichTextField::keyPressEvent(QKeyEvent* event) {
     paste_clipboard(false);
   } else if (key == Qt::Key_H && modifiers == Qt::ControlModifier) {
     run_command(cmd_paste_html);
-  } else if (key == Qt::Key_Y && modifiers == Qt::ControlModifier) {
+  } else if (event->matches(QKeySequence::Undo)) {
+    run_command(cmd_undo);
+  } else if (event->matches(QKeySequence::Redo) || (key == Qt::Key_Y && modifiers == Qt::ControlModifier)) {
     run_command(cmd_redo);
   } else if (key == Qt::Key_Menu || (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
     const QPoint caret = cursorRect().center();
     QContextMenuEvent menu_event(QContextMenuEvent::Keyboard, caret, viewport()->mapToGlobal(caret));
     contextMenuEvent(&menu_event);
   } else {
+    // Characters, Backspace and Delete join the typing before them in the undo history.
+    const bool typing = key == Qt::Key_Backspace || key == Qt::Key_Delete ||
+                        (!event->text().isEmpty() && event->text().at(0).isPrint());
+    const TextUndoHistory::Typing keystroke(typing ? history_.get() : nullptr);
     QPlainTextEdit::keyPressEvent(event);
     return;
   }

@@ -4,7 +4,9 @@
 // HTML source of what a browser copied, and a paste that would pass the field's limit is
 // refused with a warning. The text handed to the program has its line breaks turned into
 // the "Literal line break characters" of the options. It has its own context menu, which an
-// owner can extend with items of its own on top. Lives on the user-interface thread.
+// owner can extend with items of its own on top. Given an undo limit it keeps its own
+// history of that many steps instead of Qt's unbounded one. Lives on the user-interface
+// thread.
 
 #include <QPlainTextEdit>
 
@@ -16,6 +18,8 @@
 class QMenu;
 
 namespace corvasta::ui {
+
+class TextUndoHistory;
 
 class RichTextField : public QPlainTextEdit {
   Q_OBJECT
@@ -35,10 +39,22 @@ class RichTextField : public QPlainTextEdit {
   };
 
   explicit RichTextField(QWidget* parent = nullptr);
+  ~RichTextField() override;
 
   // Most wide characters a paste may leave in the field (unlimited unless set).
   void set_text_limit(std::size_t limit) { text_limit_ = limit; }
   std::size_t text_limit() const { return text_limit_; }
+
+  // Keeps at most limit undo steps, dropping the oldest; 0 keeps none. Until this is called
+  // the field has Qt's own history, which has no limit. Forgets the steps kept so far.
+  void set_undo_limit(int limit);
+  // Forgets every undo step; the present text becomes the unmodified state.
+  void clear_undo_history();
+  bool can_undo() const;
+  bool can_redo() const;
+  // These hide QPlainTextEdit's, which know only Qt's own history.
+  void undo();
+  void redo();
 
   // Fills the owner's items into the context menu before the standard ones; a separator
   // follows them when there are any. Called each time the menu is made.
@@ -78,6 +94,7 @@ class RichTextField : public QPlainTextEdit {
 
   std::size_t text_limit_ = std::numeric_limits<std::size_t>::max();
   ExtraMenu extra_menu_;
+  std::unique_ptr<TextUndoHistory> history_;  // none: Qt's own history, unless switched off
 };
 
 // The "Literal line break characters" of the options: CR LF, LF or CR.

@@ -97,6 +97,7 @@ TestPane::TestPane(QWidget* parent) : BorderPane(parent), text_(new RichTextFiel
   text_->setObjectName(QStringLiteral("TestText"));
   text_->setAccessibleName(string_text(string_id::test_tab));
   text_->set_text_limit(static_cast<std::size_t>(text_limit));
+  text_->set_undo_limit(undo_limit);
   text_->setLineWrapMode(QPlainTextEdit::NoWrap);
   text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -151,16 +152,18 @@ bool TestPane::LoadFile(const std::wstring& path, const std::wstring& encoding) 
     stamp_ = stamp.value_or(FileStamp{});
   } catch (const errors::BaseException& failure) {
     text_->clear();
+    text_->clear_undo_history();
     warn(this, to_qt(failure.message()));
     return false;
   } catch (const std::exception& failure) {
     text_->clear();
+    text_->clear_undo_history();
     warn(this, QString::fromUtf8(failure.what()));
     return false;
   }
   path_ = path;
   encoding_ = encoding;
-  text_->document()->setModified(false);
+  text_->clear_undo_history();  // also marks the text unmodified
   return true;
 }
 

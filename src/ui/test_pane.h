@@ -34,6 +34,8 @@ class TestPane : public BorderPane, public CommandTarget, public TestPaneAccess 
  public:
   // Largest file loaded, in bytes; the most characters a paste may leave in the text.
   static constexpr std::int64_t text_limit = 0x40000;
+  // Undo steps the text keeps; the oldest is dropped when one more arrives.
+  static constexpr int undo_limit = 100;
 
   explicit TestPane(QWidget* parent = nullptr);
   ~TestPane() override;

@@ -121,7 +121,10 @@ class RichTextFieldTest : public QObject {
     QTest::keyClick(&field, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(questions_, QStringList{QStringLiteral("Action would exceed the limit on text in this control")});
     QCOMPARE(field.toPlainText(), QString(32760, u'x'));
-    // Exactly at the limit is allowed.
+    // One past the limit is refused, exactly at the limit is allowed.
+    put_on_clipboard(QString(9, u'y'));
+    QVERIFY(!field.paste_clipboard(false));
+    QCOMPARE(questions_.size(), 2);
     put_on_clipboard(QString(8, u'y'));
     QVERIFY(field.paste_clipboard(false));
     QCOMPARE(field.toPlainText().size(), 32760 - 20 + 8);

@@ -237,13 +237,13 @@ class TestCommandsWindowTest : public QObject {
     QCOMPARE(pane()->text_field().toPlainText(), QStringLiteral("red apple\nred door"));
 
     // No match: the text and its undo history stay as they were.
-    pane()->text_field().document()->clearUndoRedoStacks();
+    pane()->text_field().clear_undo_history();
     search_for(QStringLiteral("blue"), true);
     Answers answers;
     press(Qt::Key_F4);
     QCOMPARE(answers.asked.size(), std::size_t{1});
     QCOMPARE(answers.asked[0].text, QStringLiteral("No match for search expression"));
-    QVERIFY(!pane()->text_field().document()->isUndoAvailable());
+    QVERIFY(!pane()->text_field().can_undo());
   }
 
   // (a)|(b) on b: $1 took no part, $2 holds b. The window's rectangle is kept.
