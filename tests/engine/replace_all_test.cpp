@@ -16,6 +16,7 @@
 #include "files/file_attributes.h"
 #include "support/locked_folder.h"
 #include "support/recording_sinks.h"
+#include "support/search_specs.h"
 #include "support/system_call_hook.h"
 #include "support/temp_dir.h"
 
@@ -33,15 +34,7 @@ class ReplaceAll : public ::testing::Test {
   void TearDown() override { settings().flags = default_option_flags; }
 
   SearchSpec spec(const std::wstring& pattern, const std::wstring& replacement, bool regex = false) {
-    SearchSpec s;
-    s.pattern = pattern;
-    s.replacement = replacement;
-    s.encoding = L"UTF-8";
-    s.include_filter = L"*";
-    s.syntax_options = MakeSyntaxOptions(regex, true);
-    s.match_flags = MakeMatchFlags(false, false);
-    s.format_flags = MakeFormatFlags(false, settings().flags);
-    return s;
+    return test::utf8_spec(pattern, replacement, regex);
   }
 
   std::vector<std::wstring> paths(std::initializer_list<const char*> names) {

@@ -20,6 +20,7 @@
 #include "engine/undo_store.h"
 #include "files/file_attributes.h"
 #include "support/recording_sinks.h"
+#include "support/search_specs.h"
 #include "support/system_call_hook.h"
 #include "support/temp_dir.h"
 
@@ -37,15 +38,7 @@ class SwapSafety : public ::testing::Test {
   void TearDown() override { settings().flags = default_option_flags; }
 
   SearchSpec spec(const std::wstring& pattern, const std::wstring& replacement) {
-    SearchSpec s;
-    s.pattern = pattern;
-    s.replacement = replacement;
-    s.encoding = L"UTF-8";
-    s.include_filter = L"*";
-    s.syntax_options = MakeSyntaxOptions(false, true);
-    s.match_flags = MakeMatchFlags(false, false);
-    s.format_flags = MakeFormatFlags(true, settings().flags);
-    return s;
+    return test::utf8_spec(pattern, replacement, false, true);
   }
 
   bool run(const std::vector<std::string>& names, const std::wstring& from = L"old", const std::wstring& to = L"new") {

@@ -170,8 +170,8 @@ class FolderPaneTest : public QObject {
     QFETCH(QString, current);
     QFETCH(bool, still_asking);
     QFETCH(bool, deleted);
-    corvasta::test::PlainLog log;
-    corvasta::test::PlainContext context;
+    corvasta::test::FakeLog log;
+    corvasta::test::FakeContext context;
     QVERIFY(item_at(QStringLiteral("top/a")));
     corvasta::undo_store().backups_exist = true;
     Answers answers({static_cast<QMessageBox::StandardButton>(answer)});
@@ -185,7 +185,7 @@ class FolderPaneTest : public QObject {
   }
 
   void no_prompt_while_busy_or_when_the_option_says_so() {
-    corvasta::test::PlainContext context;
+    corvasta::test::FakeContext context;
     QVERIFY(item_at(QStringLiteral("top/a")));
     corvasta::undo_store().backups_exist = true;
     Answers answers;

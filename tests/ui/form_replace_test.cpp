@@ -101,8 +101,8 @@ class FormReplaceTest : public QObject {
   void init() {
     reset_settings();
     while (undo_store().undo_count() || undo_store().redo_count()) {
-      corvasta::test::PlainContext context;
-      corvasta::test::PlainLog log;
+      corvasta::test::FakeContext context;
+      corvasta::test::FakeLog log;
       undo_store().DeleteUndoFiles();
     }
     for (const char* name : {"top/one.txt", "top/sub/two.txt", "top/sub/deeper/three.txt", "top/other.log"})

@@ -113,8 +113,8 @@ class TestCommandsWindowTest : public QObject {
     undo_store().backups_exist = false;
     frame.reset();
     while (undo_store().undo_count() || undo_store().redo_count()) {
-      test::PlainLog sink;
-      test::PlainContext context;
+      test::FakeLog sink;
+      test::FakeContext context;
       undo_store().DeleteUndoFiles();
     }
     disk.clear();

@@ -1,5 +1,5 @@
 #pragma once
-// Stand-ins for the window's sinks in desktop tests, a folder tree on disk, and a way to
+// The window's sinks for desktop tests (fake_sinks.h), a folder tree on disk, and a way to
 // answer every question the program asks. Header only: each test program includes it.
 
 #include <QApplication>
@@ -16,44 +16,17 @@
 #include "config/utf8_text.h"
 #include "engine/undo_store.h"
 #include "files/command_sinks.h"
+#include "fake_sinks.h"
 #include "ui/question.h"
 
 namespace corvasta::test {
-
-class PlainLog : public LogSink {
- public:
-  PlainLog() { publish_log_sink(this); }
-  ~PlainLog() override { publish_log_sink(nullptr); }
-  void WriteResource(unsigned, int, bool) override {}
-  void Write(const std::wstring& piece, int, bool line_break) override {
-    text += piece;
-    if (line_break) text += L'\n';
-  }
-  void ScrollToEnd() override {}
-  void ShowLog() override {}
-  std::wstring text;
-};
-
-class PlainContext : public CommandContext {
- public:
-  PlainContext() { publish_command_context(this); }
-  ~PlainContext() override { publish_command_context(nullptr); }
-  bool IsBusy() override { return busy; }
-  bool CheckCancel() override { return cancel; }
-  void SetBusy(bool value) override {
-    if (value) cancel = false;
-    busy = value;
-  }
-  bool busy = false;
-  bool cancel = false;
-};
 
 // Deletes the backups of every command the undo store holds, until it holds none, so the
 // next test starts without history.
 inline void empty_undo_store() {
   while (undo_store().undo_count() || undo_store().redo_count()) {
-    PlainLog sink;
-    PlainContext context;
+    FakeLog sink;
+    FakeContext context;
     undo_store().DeleteUndoFiles();
   }
 }
