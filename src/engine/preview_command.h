@@ -16,16 +16,13 @@
 
 namespace corvasta {
 
-class PreviewCommand : public Command {
+class PreviewCommand : public FilelessCommand {
  public:
   // The diffs go to diffs, which must outlive the command; everything else to the log.
   PreviewCommand(std::vector<std::wstring> paths, SearchSpec spec, DiffSink& diffs);
 
   // True when at least one file would change.
   bool Execute(CommandContext& context) override;
-  void Undo(CommandContext&) override {}
-  std::uint32_t DeleteBackups(CommandContext&, bool) override { return 0; }
-  bool IsUndoable() override { return false; }
 
  private:
   std::vector<std::wstring> paths_;

@@ -215,8 +215,9 @@ struct FolderLeft {
 // thread at once; the swap, the backup, the .hidden list, the report line and the progress
 // follow later (commit), in the files' order, once the sync has ended. Several files are
 // prepared ahead while their syncs run together, which the file system commits in one go.
-// Only unnamed temporary files exist ahead of their commit, so a crash still leaves each
-// file old or new with its backup and nothing named; a cancel commits what is prepared (the
+// Where the file system makes unnamed temporary files, only those exist ahead of their
+// commit, so a crash leaves each file old or new with its backup and nothing named (where
+// it does not, the named fallback files prepared ahead stay behind after a crash); a cancel commits what is prepared (the
 // files before the point of cancel) and touches nothing after it.
 class ReplaceRun {
  public:

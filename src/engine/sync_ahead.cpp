@@ -2,6 +2,8 @@
 
 #include <errno.h>
 
+#include <system_error>
+
 #include "engine/file_swap.h"
 #include "files/system_calls.h"
 
@@ -42,14 +44,36 @@ SyncAhead::Ticket SyncAhead::sync_folder(const std::wstring& folder) {
 }
 
 SyncAhead::Ticket SyncAhead::submit(Ticket job) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(job);
-    // A thread for each job, up to the limit: a run with few files starts few.
-    if (threads_.size() < thread_count_) threads_.emplace_back([this] { work(); });
+  std::unique_lock<std::mutex> lock(mutex_);
+  // A thread for each job, up to the limit: a run with few files starts few.
+  if (threads_.size() < thread_count_) {
+    try {
+      threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      // No new thread: the running ones take the job, or, with none, it is synced here.
+    }
   }
+  if (threads_.empty()) {
+    lock.unlock();
+    const int error = sync(*job);
+    lock.lock();
+    job->done_ = true;
+    job->error_ = error;
+    return job;
+  }
+  queue_.push_back(job);
+  lock.unlock();
   wake_.notify_one();
   return job;
+}
+
+int SyncAhead::sync(const Job& job) {
+  if (job.fd_ >= 0) return system_calls().fsync(job.fd_) == 0 ? 0 : errno;
+  try {
+    return corvasta::sync_folder(job.folder_);
+  } catch (const std::exception&) {
+    return ENOMEM;  // the folder's name could not be converted or stored
+  }
 }
 
 void SyncAhead::work() {
@@ -60,11 +84,7 @@ void SyncAhead::work() {
     Ticket job = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
-    int error = 0;
-    if (job->fd_ >= 0)
-      error = system_calls().fsync(job->fd_) == 0 ? 0 : errno;
-    else
-      error = corvasta::sync_folder(job->folder_);
+    const int error = sync(*job);
     lock.lock();
     job->done_ = true;
     job->error_ = error;

@@ -52,6 +52,8 @@ class SyncAhead {
  private:
   Ticket submit(Ticket job);
   void work();
+  // Syncs the job's file or folder; the error number, 0 when it succeeded.
+  static int sync(const Job& job);
 
   unsigned thread_count_;
   std::vector<std::thread> threads_;

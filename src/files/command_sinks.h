@@ -73,6 +73,8 @@ class TestPaneAccess {
   virtual std::wstring GetText() = 0;
   // Length of GetText's text.
   virtual std::int64_t GetTextLength() = 0;
+  // Whether the pane holds any text; cheaper than measuring it.
+  virtual bool HasText() { return GetTextLength() != 0; }
   // Turns offsets into GetText's text (text) into control positions.
   virtual void ToControlPositions(std::int64_t& start, std::int64_t& end, const std::wstring& text) = 0;
   // Selects control positions start to end; (0, -1) selects everything.

@@ -20,6 +20,7 @@
 #include "ui/main_frame.h"
 #include "ui/places.h"
 #include "ui/program_font.h"
+#include "ui/qt_text.h"
 #include "ui/replace_commands.h"
 #include "ui/rich_text_field.h"
 #include "ui/status_bar.h"
@@ -27,8 +28,6 @@
 namespace corvasta::ui {
 namespace {
 
-QString to_qt(const std::wstring& text) { return QString::fromStdString(to_utf8(text)); }
-std::wstring from_qt(const QString& text) { return from_utf8(text.toStdString()); }
 
 RichTextField* make_text_field(const QString& name) {
   auto* field = new RichTextField;

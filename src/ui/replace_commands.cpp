@@ -23,6 +23,7 @@
 #include "ui/editable_combo.h"
 #include "ui/file_dialog.h"
 #include "ui/form_replace.h"
+#include "ui/qt_text.h"
 #include "ui/question.h"
 #include "ui/rich_text_field.h"
 #include "ui/sub_expressions_dialog.h"
@@ -30,7 +31,6 @@
 namespace corvasta::ui {
 namespace {
 
-QString to_qt(const std::wstring& text) { return QString::fromStdString(to_utf8(text)); }
 
 // A position in wide characters as a position in the widget's UTF-16 text.
 int qt_position(const std::wstring& text, std::ptrdiff_t position) {
@@ -87,7 +87,7 @@ bool ReplaceCommands::can_redo() const { return !m_form.IsBusy() && undo_store()
 bool ReplaceCommands::can_delete_undo_files() const { return can_undo(); }
 bool ReplaceCommands::can_test() const {
   TestPaneAccess* pane = test_pane();
-  return !m_form.IsBusy() && has_search_text(m_form) && pane != nullptr && pane->GetTextLength() != 0;
+  return !m_form.IsBusy() && has_search_text(m_form) && pane != nullptr && pane->HasText();
 }
 bool ReplaceCommands::can_load_test_file() const { return !m_form.IsBusy(); }
 
@@ -216,8 +216,8 @@ void ReplaceCommands::load_test_file() {
                 folders != nullptr ? to_qt(folders->current_path()) : QString()});
   TestPaneAccess* pane = test_pane();
   if (chosen.isEmpty() || pane == nullptr) return;
-  const std::wstring encoding = resolve_encoding_name(from_utf8(m_form.encoding_combo()->currentText().toStdString()));
-  pane->LoadFile(from_utf8(chosen.toStdString()), encoding);
+  const std::wstring encoding = resolve_encoding_name(from_qt(m_form.encoding_combo()->currentText()));
+  pane->LoadFile(from_qt(chosen), encoding);
   pane->Activate();
 }
 

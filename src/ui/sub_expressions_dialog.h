@@ -17,9 +17,6 @@ class SubExpressionsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  static constexpr int dialog_id = 104;
-  static constexpr int list_id = 1028;
-
   // texts[0], the whole match, is not listed.
   SubExpressionsDialog(const std::vector<std::wstring>& texts, QWidget* parent = nullptr);
 

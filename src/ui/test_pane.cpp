@@ -30,6 +30,7 @@
 #include "ui/file_dialog.h"
 #include "ui/places.h"
 #include "ui/program_font.h"
+#include "ui/qt_text.h"
 #include "ui/question.h"
 #include "ui/rich_text_field.h"
 #include "ui/service_hooks.h"
@@ -38,7 +39,6 @@
 namespace corvasta::ui {
 namespace {
 
-QString to_qt(const std::wstring& text) { return QString::fromStdWString(text); }
 
 // The encoding setting as a converter name: the locale's own when none is stored.
 std::wstring setting_encoding() {
@@ -126,7 +126,9 @@ TestPane::TestPane(QWidget* parent) : BorderPane(parent), text_(new RichTextFiel
 }
 
 TestPane::~TestPane() {
-  if (test_pane() == this) publish_test_pane(nullptr);
+  // The hook was installed with the pane: a later pane's own stay in place.
+  if (test_pane() != this) return;
+  publish_test_pane(nullptr);
   service_hooks().load_test_file = nullptr;
 }
 
@@ -194,6 +196,8 @@ std::wstring TestPane::GetText() {
   }
   return text;
 }
+
+bool TestPane::HasText() { return !text_->document()->isEmpty(); }
 
 std::int64_t TestPane::GetTextLength() {
   const QTextDocument& document = *text_->document();

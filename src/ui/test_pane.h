@@ -45,6 +45,7 @@ class TestPane : public BorderPane, public CommandTarget, public TestPaneAccess 
   void Reload() override;
   std::wstring GetText() override;
   std::int64_t GetTextLength() override;
+  bool HasText() override;
   void ToControlPositions(std::int64_t& start, std::int64_t& end, const std::wstring& text) override;
   void SetSelection(std::int64_t start, std::int64_t end) override;
   void GetSelection(std::int64_t& start, std::int64_t& end) override;
