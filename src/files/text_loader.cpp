@@ -194,6 +194,8 @@ void text_loader::decode_into_section() {
 
   std::int64_t s = 0;
   while (true) {
+    // A stop asked for while a large file is decoded is met at each view of its bytes.
+    if (m_mapDst.before_view_change) m_mapDst.before_view_change();
     if (s < source.view_begin() || s >= source.view_end() || source.view_data() == nullptr) {
       if (!source.map_view(s)) {
         if (source.status() == byte_mapfile::end) break;

@@ -109,8 +109,7 @@ bool ReplaceCommands::search_is_valid() {
 // corvasta-cli refuses it.
 bool ReplaceCommands::replacement_is_valid() {
   const std::wstring replacement = m_form.replacement_text();
-  const MatchFlags format_flags =
-      MakeFormatFlags(m_form.values().option(FormReplace::literal_replacement), settings().flags);
+  const MatchFlags format_flags = make_search_spec(m_form).format_flags;
   const std::optional<FormatProblem> problem = validate_format(replacement, format_flags);
   if (!problem) return true;
   ask(&m_form, Question{to_qt(problem->text), to_qt(problem->title)});
