@@ -44,6 +44,7 @@ bool TextFileWriter::Open(const std::wstring& path) {
   Abandon();
   name_ = path;
   written_ = 0;
+  writeback_started_ = 0;
   fd_ = ::open(to_utf8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   return fd_ >= 0;
 }
@@ -52,6 +53,7 @@ void TextFileWriter::Attach(int fd, const std::wstring& path) {
   Abandon();
   name_ = path;
   written_ = 0;
+  writeback_started_ = 0;
   fd_ = fd;
 }
 
@@ -68,6 +70,13 @@ void TextFileWriter::write_bytes(const char* data, std::size_t length) {
   // At an explicit offset: the descriptor may share its position with another (a dup).
   if (const int error = mapfile_platform::write_at(fd_, written_, data, length)) throw file_error(name_, error);
   written_ += length;
+  // A large file is handed to the disk as it is written, so that the sync before its swap
+  // finds little left to do. Only a hint: the sync reports any failure.
+  if (written_ - writeback_started_ >= writeback_chunk) {
+    ::sync_file_range(fd_, static_cast<off_t>(writeback_started_), static_cast<off_t>(written_ - writeback_started_),
+                      SYNC_FILE_RANGE_WRITE);
+    writeback_started_ = written_;
+  }
 }
 
 void TextFileWriter::Flush(bool final) {

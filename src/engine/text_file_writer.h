@@ -54,7 +54,9 @@ class TextFileWriter {
   void write_bytes(const char* data, std::size_t length);
 
   int fd_ = -1;
-  std::uint64_t written_ = 0;  // bytes written to the file so far
+  static constexpr std::uint64_t writeback_chunk = 8 << 20;
+  std::uint64_t written_ = 0;            // bytes written to the file so far
+  std::uint64_t writeback_started_ = 0;  // bytes before this were handed to the disk
   std::wstring name_;
   std::wstring encoding_;       // the encoding the writer was made with
   std::wstring form_encoding_;  // the encoding its codec is open for now
