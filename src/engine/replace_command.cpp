@@ -153,7 +153,9 @@ class ReplaceRun {
         writer_(spec.encoding),
         prefilter_(prefilter),
         context_(context),
-        upcoming_(std::move(upcoming)) {}
+        upcoming_(std::move(upcoming)) {
+    writer_.SetDirectUtf8(loader.converter.direct_utf8());
+  }
   ~ReplaceRun() {
     for (Step& step : steps_)
       if (auto* file = std::get_if<PreparedFile>(&step)) {
@@ -503,6 +505,8 @@ bool ReplaceCommand::Execute(CommandContext& context) {
     RunState run(context, static_cast<std::int32_t>(files_.size()));
     text_loader loader;
     loader.decode_on_demand = fast_paths_;
+    loader.converter.set_direct_utf8(fast_paths_);
+    loader.granularity = view_granularity_;
     StopLoaderOnCancel(loader, context);
     if (std::optional<SearchExpression> prepared = PrepareSearch(spec_, loader, log)) {
       const SearchExpression& expression = *prepared;

@@ -13,6 +13,7 @@
 #include "engine/command.h"
 #include "engine/file_swap.h"
 #include "engine/search_spec.h"
+#include "files/mapfile_platform.h"
 
 namespace corvasta {
 
@@ -63,6 +64,8 @@ class ReplaceCommand : public Command {
   // Off: every file is decoded into a section and searched in full, the way the shortcuts
   // must agree with (for checking them).
   void set_fast_paths(bool on) { fast_paths_ = on; }
+  // Bytes per view of the files read (tests set a few, so that views hold a few characters).
+  void set_view_granularity(std::uint32_t bytes) { view_granularity_ = bytes; }
 
   // Whether a command alive now records backup as one of its backups (it then must not be
   // deleted to make room for another).
@@ -70,6 +73,7 @@ class ReplaceCommand : public Command {
 
  private:
   bool fast_paths_ = true;
+  std::uint32_t view_granularity_ = mapfile_platform::allocation_granularity;
   // How many names of following files the first backup of a folder lists with its own.
   static constexpr std::size_t upcoming_names_listed = 256;
   std::vector<std::wstring> upcoming_backup_names(std::size_t index) const;

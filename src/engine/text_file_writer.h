@@ -49,6 +49,8 @@ class TextFileWriter {
   void Abandon();
 
   const std::wstring& name() const { return name_; }
+  // Off: UTF-8 is encoded through ICU alone (for comparing; see codec::set_direct_utf8).
+  void SetDirectUtf8(bool on) { codec_.set_direct_utf8(on); }
 
  private:
   void write_bytes(const char* data, std::size_t length);

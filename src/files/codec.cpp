@@ -25,6 +25,29 @@ void install_stop_callbacks(UConverter* converter, UErrorCode& status) {
 // goes to the converter as it is, and the converter decides whether it can be written.
 bool is_encodable(std::uint32_t c) { return c <= 0x10FFFF; }
 
+bool is_surrogate(std::uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// Whether the 16 bytes at p are all ASCII.
+bool is_ascii_block(const unsigned char* p) {
+  std::uint64_t low, high;
+  std::memcpy(&low, p, sizeof low);
+  std::memcpy(&high, p + 8, sizeof high);
+  return ((low | high) & 0x8080808080808080u) == 0;
+}
+
+// Whether the 16 wide characters at p are all ASCII (a negative one is not).
+bool is_ascii_block(const wchar_t* p) {
+  std::uint32_t any = 0;
+  for (int k = 0; k < 16; ++k) any |= static_cast<std::uint32_t>(p[k]);
+  return any < 0x80;
+}
+
+// The sequence at p (before end) when it is whole and valid: its length, else 0.
+std::size_t valid_sequence(const unsigned char* p, const unsigned char* end, std::uint32_t& code_point) {
+  return utf8_sequence_at(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)), 0,
+                          code_point);
+}
+
 }  // namespace
 
 void codec::Pivot::compact() {
@@ -97,6 +120,12 @@ bool codec::save_decode_state(decode_state& state) {
 }
 
 bool codec::restore_decode_state(const decode_state& state) {
+  if (state.converter_ == nullptr) {  // the initial state
+    ucnv_resetToUnicode(named_);
+    decode_pivot_.clear();
+    status_ = U_ZERO_ERROR;
+    return true;
+  }
   UErrorCode status = U_ZERO_ERROR;
   UConverter* copy = ucnv_clone(state.converter_, &status);
   if (U_FAILURE(status)) {
@@ -116,6 +145,7 @@ void codec::reset() {
   if (named_ != nullptr) ucnv_reset(named_);
   decode_pivot_.clear();
   encode_pivot_.clear();
+  encode_overflow_ = false;
 }
 
 int codec::converter_type() const { return named_ != nullptr ? ucnv_getType(named_) : UCNV_UNSUPPORTED_CONVERTER; }
@@ -166,29 +196,113 @@ void codec::decode(const char*& source, const char* source_end, wchar_t*& target
   }
 }
 
+bool codec::holds_nothing_decoded() {
+  UErrorCode status = U_ZERO_ERROR;
+  return decode_pivot_.source == decode_pivot_.target && ucnv_toUCountPending(named_, &status) == 0;
+}
+
+bool codec::holds_nothing_encoded() {
+  UErrorCode status = U_ZERO_ERROR;
+  return encode_pivot_.source == encode_pivot_.target && !encode_overflow_ &&
+         ucnv_fromUCountPending(named_, &status) == 0;
+}
+
 // UTF-8 is by far the most common encoding, and decoding it straight to UTF-32 saves the
 // pass through UTF-16. Only whole valid sequences are taken here, and only while the
 // converter holds nothing; whatever is invalid, split or pending is left to the converter,
 // so errors, their codes and the carrying of split sequences stay exactly ICU's.
 void codec::decode_valid_utf8(const char*& source, const char* source_end, wchar_t*& target, wchar_t* target_end) {
-  UErrorCode status = U_ZERO_ERROR;
-  if (decode_pivot_.source != decode_pivot_.target || ucnv_toUCountPending(named_, &status) != 0) return;
-  const std::string_view bytes(source, static_cast<std::size_t>(source_end - source));
-  std::size_t i = 0;
-  while (i < bytes.size() && target < target_end) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      *target++ = static_cast<wchar_t>(lead);
-      ++i;
+  if (!direct_utf8_ || !holds_nothing_decoded()) return;
+  const auto* p = reinterpret_cast<const unsigned char*>(source);
+  const auto* const end = reinterpret_cast<const unsigned char*>(source_end);
+  wchar_t* t = target;
+  while (p < end && t < target_end) {
+    // Runs of ASCII, widened 16 at a time (the compiler vectorises the copy).
+    while (end - p >= 16 && target_end - t >= 16 && is_ascii_block(p)) {
+      for (int k = 0; k < 16; ++k) t[k] = static_cast<wchar_t>(p[k]);
+      p += 16, t += 16;
+    }
+    if (p == end || t == target_end) break;
+    if (*p < 0x80) {
+      *t++ = static_cast<wchar_t>(*p++);
       continue;
     }
     std::uint32_t code_point = 0;
-    const std::size_t length = utf8_sequence_at(bytes, i, code_point);
+    const std::size_t length = valid_sequence(p, end, code_point);
     if (length == 0) break;
-    *target++ = static_cast<wchar_t>(code_point);
-    i += length;
+    *t++ = static_cast<wchar_t>(code_point);
+    p += length;
   }
-  source += i;
+  source = reinterpret_cast<const char*>(p);
+  target = t;
+}
+
+std::int64_t codec::count_valid_utf8(const char*& source, const char* source_end, std::int64_t limit) {
+  const auto* p = reinterpret_cast<const unsigned char*>(source);
+  const auto* const end = reinterpret_cast<const unsigned char*>(source_end);
+  std::int64_t count = 0;
+  while (count < limit && p < end) {
+    while (end - p >= 32 && limit - count >= 32 && is_ascii_block(p) && is_ascii_block(p + 16)) {
+      p += 32;
+      count += 32;
+    }
+    if (count == limit || p == end) break;
+    if (*p < 0x80) {
+      ++p, ++count;
+      continue;
+    }
+    std::uint32_t code_point = 0;
+    const std::size_t length = valid_sequence(p, end, code_point);
+    if (length == 0) break;
+    p += length;
+    ++count;
+  }
+  source = reinterpret_cast<const char*>(p);
+  return count;
+}
+
+// Encoding to UTF-8 needs no ICU for a character that is neither a surrogate nor beyond
+// U+10FFFF and fits whole in the target, while ICU holds nothing. Everything else (a
+// surrogate, which ICU may pair with the next one or reject, a value it rejects, the
+// character that fills the target, which ICU writes in part and finishes in its next call)
+// is left to ICU, so its statuses, where it stops and what it writes stay exactly its own.
+void codec::encode_valid_utf8(const wchar_t*& source, const wchar_t* source_end, char*& target, char* target_end) {
+  const wchar_t* s = source;
+  char* t = target;
+  while (s < source_end) {
+    while (source_end - s >= 16 && target_end - t >= 16 && is_ascii_block(s)) {
+      for (int k = 0; k < 16; ++k) t[k] = static_cast<char>(s[k]);
+      s += 16, t += 16;
+    }
+    if (s == source_end) break;
+    const auto c = static_cast<std::uint32_t>(*s);
+    const std::ptrdiff_t room = target_end - t;
+    if (c < 0x80) {
+      if (room < 1) break;
+      *t++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      if (room < 2) break;
+      t[0] = static_cast<char>(0xC0 | (c >> 6));
+      t[1] = static_cast<char>(0x80 | (c & 0x3F));
+      t += 2;
+    } else if (c < 0x10000) {
+      if (room < 3 || is_surrogate(c)) break;
+      t[0] = static_cast<char>(0xE0 | (c >> 12));
+      t[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      t[2] = static_cast<char>(0x80 | (c & 0x3F));
+      t += 3;
+    } else {
+      if (room < 4 || !is_encodable(c)) break;
+      t[0] = static_cast<char>(0xF0 | (c >> 18));
+      t[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      t[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      t[3] = static_cast<char>(0x80 | (c & 0x3F));
+      t += 4;
+    }
+    ++s;
+  }
+  source = s;
+  target = t;
 }
 
 void codec::encode(const wchar_t*& source, const wchar_t* source_end, char*& target, char* target_end,
@@ -196,6 +310,10 @@ void codec::encode(const wchar_t*& source, const wchar_t* source_end, char*& tar
   Pivot& p = encode_pivot_;
   status_ = U_ZERO_ERROR;
   while (true) {
+    if (is_utf8_ && direct_utf8_ && holds_nothing_encoded()) {
+      encode_valid_utf8(source, source_end, target, target_end);
+      if (source == source_end) return;  // a flush has nothing to end: ICU holds nothing
+    }
     p.compact();
     bool bad_character = false;
     const UChar* const pivot_end = p.buffer + std::size(p.buffer);
@@ -218,6 +336,7 @@ void codec::encode(const wchar_t*& source, const wchar_t* source_end, char*& tar
     const UChar* pending = p.source;
     ucnv_fromUnicode(named_, &target, target_end, &pending, p.target, nullptr, last, &status);
     p.source = const_cast<UChar*>(pending);
+    encode_overflow_ = status == U_BUFFER_OVERFLOW_ERROR;
     if (U_FAILURE(status)) {
       status_ = status;  // 15 when the target filled up: the caller empties it and goes on
       return;

@@ -16,7 +16,8 @@ namespace corvasta::converter {
 
 // The decoding state of a codec at one point of a text: the converter's own state (a shift
 // state, a partial sequence) and the units converted but not yet delivered. Decoding
-// started again from it, with the bytes that follow that point, gives the same text.
+// started again from it, with the bytes that follow that point, gives the same text. A
+// state never saved is the initial one (the converter holds nothing).
 class decode_state {
  public:
   decode_state() = default;
@@ -76,6 +77,21 @@ class codec {
   // Decodes a whole buffer in one go; the status tells whether it succeeded.
   std::wstring decode_all(std::string_view bytes);
 
+  // UTF-8 is converted straight between bytes and UTF-32 wherever that gives exactly what
+  // ICU gives (on by default; off: everything goes through ICU, for comparing). Kept when
+  // another encoding is opened.
+  void set_direct_utf8(bool on) { direct_utf8_ = on; }
+  bool direct_utf8() const { return direct_utf8_; }
+  // Whether bytes may be counted instead of decoded (see count_valid_utf8): the converter
+  // is for UTF-8 and the direct way is on.
+  bool counts_utf8() const { return is_utf8_ && direct_utf8_; }
+  // Whether decoding holds nothing: no partial sequence, no units waiting to be delivered.
+  bool holds_nothing_decoded();
+  // Counts the characters of whole valid UTF-8 sequences from source, at most limit of
+  // them, advancing source past them. Stops before anything else (an invalid byte, a
+  // sequence split at source_end): those are the converter's to judge.
+  static std::int64_t count_valid_utf8(const char*& source, const char* source_end, std::int64_t limit);
+
  private:
   // UTF-16 text between the converter and the program's UTF-32: units converted but not
   // yet taken, kept from one call to the next.
@@ -91,9 +107,15 @@ class codec {
   };
 
   void decode_valid_utf8(const char*& source, const char* source_end, wchar_t*& target, wchar_t* target_end);
+  void encode_valid_utf8(const wchar_t*& source, const wchar_t* source_end, char*& target, char* target_end);
+  bool holds_nothing_encoded();
 
   UConverter* named_ = nullptr;
   bool is_utf8_ = false;
+  bool direct_utf8_ = true;
+  // The last encoding call of ICU ended with a full target: ICU may hold bytes of a
+  // character it could only partly write, which its next call writes first.
+  bool encode_overflow_ = false;
   std::int32_t status_ = status_ok;
   Pivot decode_pivot_;
   Pivot encode_pivot_;

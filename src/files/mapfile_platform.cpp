@@ -52,6 +52,11 @@ int open_for_reading(const std::wstring& path, int& fd, std::int64_t& size, open
   return 0;
 }
 
+std::uint32_t page_size() {
+  static const std::uint32_t size = static_cast<std::uint32_t>(sysconf(_SC_PAGESIZE));
+  return size;
+}
+
 int create_section(std::uint64_t bytes, int& fd) {
   const std::string folder = temp_folder();
   fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);

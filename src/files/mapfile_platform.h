@@ -12,6 +12,9 @@ namespace corvasta::mapfile_platform {
 // search as fast as larger ones and keep the address space in use small.
 constexpr std::uint32_t allocation_granularity = 1u << 20;
 
+// The system's page size: views of a mapped section start at multiples of it.
+std::uint32_t page_size();
+
 // What opening a file found out about it: the file's identity and whether the path's last
 // component was a symbolic link.
 struct opened_file {

@@ -90,12 +90,19 @@ void text_loader::decode_checkpoints() {
     if (m_mapDst.before_view_change) m_mapDst.before_view_change();
     checkpoint& point = checkpoints_.emplace_back();
     point.source_position = s;
-    if (!converter.save_decode_state(point.state)) throw converter::conversion_error(converter.status());
-    wchar_t* target = window_.data();
-    wchar_t* const target_end = target + per_view;
-    decode_from(s, target, target_end, false);
-    decoded_length += target - window_.data();
-    if (target != target_end) break;  // the source has ended
+    const bool counting = converter.counts_utf8();
+    if (!(counting && converter.holds_nothing_decoded()) && !converter.save_decode_state(point.state))
+      throw converter::conversion_error(converter.status());
+    std::int64_t produced = 0;
+    if (counting) {
+      produced = count_utf8(s, per_view);
+    } else {
+      wchar_t* target = window_.data();
+      decode_from(s, target, target + per_view, false);
+      produced = target - window_.data();
+    }
+    decoded_length += produced;
+    if (produced != per_view) break;  // the source has ended
   }
   // A view starting at the end would hold nothing.
   if (checkpoints_.size() > 1 && decoded_length % per_view == 0) checkpoints_.pop_back();
@@ -104,6 +111,57 @@ void text_loader::decode_checkpoints() {
   m_mapDst.granularity = granularity;
   m_mapDst.open_generated(decoded_length,
                           [this](std::int64_t start, std::int64_t count) { return produce_view(start, count); });
+}
+
+void text_loader::map_source_at(std::int64_t s) {
+  if (s >= source_.view_begin() && s < source_.view_end() && source_.view_data() != nullptr) return;
+  if (!source_.map_view(s)) throw mapfile_error(static_cast<int>(source_.error_code()));
+}
+
+std::int64_t text_loader::count_utf8(std::int64_t& s, std::int64_t limit) {
+  const std::int64_t source_length = source_.size();
+  std::int64_t count = 0;
+  while (count < limit) {
+    if (s < source_length && converter.holds_nothing_decoded()) {
+      map_source_at(s);
+      const char* view = reinterpret_cast<const char*>(source_.view_data());
+      const char* input = view + (s - source_.view_begin());
+      const char* const input_end = view + (source_.view_end() - source_.view_begin());
+      count += converter::codec::count_valid_utf8(input, input_end, limit - count);
+      s = source_.view_begin() + (input - view);
+      if (count == limit) break;
+      if (input == input_end) continue;  // on with the next view
+    } else if (s >= source_length && converter.holds_nothing_decoded()) {
+      break;  // the end: nothing is left to flush
+    }
+    // A sequence split between two views, bytes that are not valid, or what the converter
+    // still holds: the converter takes them a few bytes at a time, so that it is soon
+    // holding nothing again, and reports any error as decoding the whole text would.
+    static const char nothing = 0;
+    const char* input = &nothing;
+    const char* input_end = &nothing;
+    bool flush = true;
+    if (s < source_length) {
+      map_source_at(s);
+      const char* view = reinterpret_cast<const char*>(source_.view_data());
+      input = view + (s - source_.view_begin());
+      input_end = std::min(input + 4, view + (source_.view_end() - source_.view_begin()));
+      flush = source_.view_begin() + (input_end - view) == source_length;
+    }
+    const char* const taken_from = input;
+    wchar_t* target = window_.data();
+    converter.decode(input, input_end, target, target + std::min<std::int64_t>(limit - count, 8), flush);
+    s += input - taken_from;
+    count += target - window_.data();
+    if (converter.status() == converter::status_buffer_overflow) {
+      converter.set_status(converter::status_ok);
+    } else if (converter.status() > 0) {
+      throw converter::conversion_error(converter.status());
+    } else if (flush && s >= source_length && target == window_.data()) {
+      break;  // flushed, and nothing came: nothing more will
+    }
+  }
+  return count;
 }
 
 bool text_loader::decode_from(std::int64_t& s, wchar_t*& target, wchar_t* target_end, bool store) {
@@ -177,7 +235,9 @@ void text_loader::decode_into_section() {
   // At most one wide character per minimum-size sequence of the encoding.
   const std::uint64_t capacity =
       static_cast<std::uint64_t>(source_length) * static_cast<std::uint64_t>(converter.min_char_size());
-  m_mapDst.granularity = granularity;
+  // Views of a section are mapped: whole pages, however small the source's views are.
+  const std::uint32_t page = mapfile_platform::page_size();
+  m_mapDst.granularity = (granularity + page - 1) / page * page;
   m_mapDst.create(capacity * sizeof(wchar_t));
 
   // The section is filled through a window of one view: decoded text is written into the

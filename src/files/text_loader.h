@@ -3,8 +3,11 @@
 // with the file. A file that one read holds is decoded into a section held in memory; a
 // larger one is decoded once to learn its length and the decoding state at the start of
 // every view, and each view is then decoded again from its saved state when it is read, so
-// its decoded text is never stored whole (two views are kept, for readers that step back). The converter is opened once per command
-// by the owner and reused (reset) for every file. One thread; one command at a time.
+// its decoded text is never stored whole (two views are kept, for readers that step back).
+// For UTF-8 that first pass only counts the characters of the valid bytes (the state at
+// each view start is then the initial one), leaving to the converter only what it must
+// judge. The converter is opened once per command by the owner and reused (reset) for
+// every file. One thread; one command at a time.
 
 #include <cstdint>
 #include <string>
@@ -74,6 +77,12 @@ class text_loader {
   };
   void decode_into_section();
   void decode_checkpoints();
+  // Characters from source position s on, at most limit of them, advancing s: counted where
+  // the bytes are whole valid UTF-8, decoded by the converter elsewhere. Throws like the
+  // decoding.
+  std::int64_t count_utf8(std::int64_t& s, std::int64_t limit);
+  // Makes the source view holding s current; throws mapfile_error when it cannot.
+  void map_source_at(std::int64_t s);
   // The source's first bytes (at most 4) where they decide the text's form, else none.
   std::string first_bytes();
   const wchar_t* produce_view(std::int64_t start, std::int64_t count);

@@ -157,13 +157,15 @@ class ReplaceFastPaths : public ::testing::Test {
 
   // Runs spec over the named files of folder; returns the report with the folder's path
   // replaced by "<dir>" and without the settings block, whose time varies.
+  // A granularity of a few bytes makes views of a few characters.
   std::vector<std::string> run(const fs::path& folder, const std::vector<std::string>& names, const SearchSpec& spec,
-                               bool fast) {
+                               bool fast, std::uint32_t granularity = mapfile_platform::allocation_granularity) {
     std::vector<std::wstring> paths;
     for (const std::string& name : names) paths.push_back(test::widen((folder / name).string()));
     log.clear();
     ReplaceCommand command(paths, spec);
     command.set_fast_paths(fast);
+    command.set_view_granularity(granularity);
     command.Execute(context);
     std::vector<std::string> out;
     bool in_block = false;
@@ -225,10 +227,13 @@ TEST_F(ReplaceFastPaths, RandomTextsAndExpressionsGiveThePlainResults) {
         write_file(plain_dir / name, bytes);
         names.push_back(name);
       }
+      const std::uint32_t granularity =
+          random.chance(50) ? static_cast<std::uint32_t>(4 * (1 + random.below(16))) : mapfile_platform::allocation_granularity;
       const auto plain = run(plain_dir.path(), names, spec, false);
-      const auto fast = run(fast_dir.path(), names, spec, true);
+      const auto fast = run(fast_dir.path(), names, spec, true, granularity);
       const std::string label = test::narrow(spec.encoding) + " " + test::narrow(spec.pattern) +
-                                (match_case ? " case" : " nocase") + (spec.whole_words ? " words" : "");
+                                (match_case ? " case" : " nocase") + (spec.whole_words ? " words" : "") +
+                                " granularity " + std::to_string(granularity);
       ASSERT_EQ(fast, plain) << label;
       ASSERT_EQ(contents(fast_dir.path()), contents(plain_dir.path())) << label;
     }

@@ -350,3 +350,55 @@ TEST(TextLoader, ErrorLateInALargeFileFailsTheLoad) {
 
 }  // namespace
 }  // namespace corvasta
+
+namespace corvasta {
+namespace {
+
+// The first pass over a large UTF-8 file counts the characters of its valid bytes instead
+// of decoding them. With views of a few characters, so that sequences are split at view
+// boundaries everywhere, and with invalid and truncated bytes here and there, it must give
+// the length, the text and the error that the converter alone gives.
+TEST(TextLoader, CountedFirstPassGivesWhatDecodingGives) {
+  const std::string valid[] = {"a", "bc ", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", std::string(40, 'x')};
+  const std::string faults[] = {"\xff", "\x80", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82", "\xf0\x9f"};
+  std::mt19937 random(11);
+  TempDir dir;
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes;
+    const std::size_t length = 65 + random() % 1500;
+    const bool faulty = random() % 3 == 0;
+    while (bytes.size() < length) {
+      bytes += faulty && random() % 60 == 0 ? faults[random() % std::size(faults)] : valid[random() % std::size(valid)];
+    }
+    test::write_file(dir / "f", bytes);
+    const std::uint32_t granularity = 4 * (4 + random() % 12);
+    std::wstring texts[3];
+    std::int64_t lengths[3];
+    std::int32_t errors[3];
+    for (int way = 0; way < 3; ++way) {
+      text_loader loader;
+      converter::open_or_throw(loader.converter, L"UTF-8");
+      loader.granularity = granularity;
+      loader.converter.set_direct_utf8(way == 0);  // 0: counted; 1: decoded by ICU; 2: decoded whole
+      loader.decode_on_demand = way != 2;
+      errors[way] = 0;
+      lengths[way] = -1;
+      try {
+        loader.load(dir.wide("f"));
+        lengths[way] = loader.decoded_length;
+        texts[way] = loaded_text(loader);
+      } catch (const converter::conversion_error& error) {
+        errors[way] = error.code();
+      }
+    }
+    const std::string label = "round " + std::to_string(round) + " granularity " + std::to_string(granularity);
+    for (int way = 0; way < 2; ++way) {
+      ASSERT_EQ(errors[way], errors[2]) << label << " way " << way;
+      ASSERT_EQ(lengths[way], lengths[2]) << label << " way " << way;
+      ASSERT_TRUE(texts[way] == texts[2]) << label << " way " << way;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvasta
