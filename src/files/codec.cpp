@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <unicode/ucnv_err.h>
 
 #include "config/utf8_text.h"
@@ -27,19 +31,64 @@ bool is_encodable(std::uint32_t c) { return c <= 0x10FFFF; }
 
 bool is_surrogate(std::uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
-// Whether the 16 bytes at p are all ASCII.
-bool is_ascii_block(const unsigned char* p) {
+// Blocks of ASCII go 16 characters at a time: with SSE2 (every x86-64 has it), else in
+// plain loops.
+
+// Whether the 32 bytes at p are all ASCII.
+bool is_ascii_block32(const unsigned char* p) {
+#if defined(__SSE2__)
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  return _mm_movemask_epi8(_mm_or_si128(low, high)) == 0;
+#else
+  std::uint64_t words[4];
+  std::memcpy(words, p, sizeof words);
+  return ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080u) == 0;
+#endif
+}
+
+// Widens the 16 bytes at p into t when all are ASCII; false, writing nothing, otherwise.
+bool widen_ascii_block(const unsigned char* p, wchar_t* t) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  if (_mm_movemask_epi8(bytes) != 0) return false;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+  const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(t), _mm_unpacklo_epi16(low, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 4), _mm_unpackhi_epi16(low, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 8), _mm_unpacklo_epi16(high, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 12), _mm_unpackhi_epi16(high, zero));
+  return true;
+#else
   std::uint64_t low, high;
   std::memcpy(&low, p, sizeof low);
   std::memcpy(&high, p + 8, sizeof high);
-  return ((low | high) & 0x8080808080808080u) == 0;
+  if (((low | high) & 0x8080808080808080u) != 0) return false;
+  for (int k = 0; k < 16; ++k) t[k] = static_cast<wchar_t>(p[k]);
+  return true;
+#endif
 }
 
-// Whether the 16 wide characters at p are all ASCII (a negative one is not).
-bool is_ascii_block(const wchar_t* p) {
+// Narrows the 16 wide characters at s into t when all are ASCII (a negative one is not);
+// false, writing nothing, otherwise.
+bool narrow_ascii_block(const wchar_t* s, char* t) {
+#if defined(__SSE2__)
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4));
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+  const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12));
+  const __m128i high_bits = _mm_and_si128(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), _mm_set1_epi32(~0x7F));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(high_bits, _mm_setzero_si128())) != 0xFFFF) return false;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(t), _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
+  return true;
+#else
   std::uint32_t any = 0;
-  for (int k = 0; k < 16; ++k) any |= static_cast<std::uint32_t>(p[k]);
-  return any < 0x80;
+  for (int k = 0; k < 16; ++k) any |= static_cast<std::uint32_t>(s[k]);
+  if (any >= 0x80) return false;
+  for (int k = 0; k < 16; ++k) t[k] = static_cast<char>(s[k]);
+  return true;
+#endif
 }
 
 // The sequence at p (before end) when it is whole and valid: its length, else 0.
@@ -217,11 +266,7 @@ void codec::decode_valid_utf8(const char*& source, const char* source_end, wchar
   const auto* const end = reinterpret_cast<const unsigned char*>(source_end);
   wchar_t* t = target;
   while (p < end && t < target_end) {
-    // Runs of ASCII, widened 16 at a time (the compiler vectorises the copy).
-    while (end - p >= 16 && target_end - t >= 16 && is_ascii_block(p)) {
-      for (int k = 0; k < 16; ++k) t[k] = static_cast<wchar_t>(p[k]);
-      p += 16, t += 16;
-    }
+    while (end - p >= 16 && target_end - t >= 16 && widen_ascii_block(p, t)) p += 16, t += 16;
     if (p == end || t == target_end) break;
     if (*p < 0x80) {
       *t++ = static_cast<wchar_t>(*p++);
@@ -242,7 +287,7 @@ std::int64_t codec::count_valid_utf8(const char*& source, const char* source_end
   const auto* const end = reinterpret_cast<const unsigned char*>(source_end);
   std::int64_t count = 0;
   while (count < limit && p < end) {
-    while (end - p >= 32 && limit - count >= 32 && is_ascii_block(p) && is_ascii_block(p + 16)) {
+    while (end - p >= 32 && limit - count >= 32 && is_ascii_block32(p)) {
       p += 32;
       count += 32;
     }
@@ -270,10 +315,7 @@ void codec::encode_valid_utf8(const wchar_t*& source, const wchar_t* source_end,
   const wchar_t* s = source;
   char* t = target;
   while (s < source_end) {
-    while (source_end - s >= 16 && target_end - t >= 16 && is_ascii_block(s)) {
-      for (int k = 0; k < 16; ++k) t[k] = static_cast<char>(s[k]);
-      s += 16, t += 16;
-    }
+    while (source_end - s >= 16 && target_end - t >= 16 && narrow_ascii_block(s, t)) s += 16, t += 16;
     if (s == source_end) break;
     const auto c = static_cast<std::uint32_t>(*s);
     const std::ptrdiff_t room = target_end - t;
