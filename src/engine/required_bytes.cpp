@@ -2,10 +2,13 @@
 
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <cstring>
+#include <locale>
 #include <set>
 
 #include "config/utf8_text.h"
+#include "files/utf8_validation.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -39,32 +42,29 @@ const unsigned char* find_either(const unsigned char* p, const unsigned char* en
   return end;
 }
 
-// Whether every sequence is one the codec decodes on its own (utf8_sequence_at), and the
-// text does not end inside one.
-bool valid_utf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* const end = p + text.size();
-  while (p < end) {
-    const unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-#if defined(__SSE2__)
-      // Long ASCII runs go sixteen bytes at a time; the probe is made only after an ASCII
-      // byte, so text of two-byte letters does not pay for it on every character.
-      while (end - p >= 16 && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) == 0) p += 16;
-#endif
-    } else if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-      p += 2;  // the usual sequence of Greek, Cyrillic and accented text
-    } else {
-      std::uint32_t code_point = 0;
-      const std::size_t length =
-          utf8_sequence_at(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)), 0,
-                           code_point);
-      if (length == 0) return false;
-      p += length;
-    }
+// The forms in folded that some character beyond ASCII also folds to. Only the locale
+// knows its folding (a Turkish one folds I to dotless i, every one the Kelvin sign to k),
+// so every character up to U+10FFFF is asked: nothing short of that can prove that a
+// letter has no form beyond ASCII. The traits fold a character with their locale's ctype
+// facet (translate_nocase is that facet's tolower), and the facet folds a whole block in
+// one call, which keeps the walk to a few milliseconds.
+std::set<wchar_t> folded_beyond_ascii(const std::wstring& folded, const Regex& regex) {
+  std::set<wchar_t> found;
+  if (folded.empty()) return found;
+  const auto& ctype = std::use_facet<std::ctype<wchar_t>>(regex.getloc());
+  const wchar_t lowest = *std::min_element(folded.begin(), folded.end());
+  const wchar_t highest = *std::max_element(folded.begin(), folded.end());
+  constexpr std::uint32_t block_size = 4096;
+  wchar_t block[block_size];
+  for (std::uint32_t first = 0x80; first <= last_code_point; first += block_size) {
+    const std::uint32_t count = std::min(block_size, last_code_point + 1 - first);
+    for (std::uint32_t k = 0; k < count; ++k) block[k] = static_cast<wchar_t>(first + k);
+    ctype.tolower(block, block + count);
+    for (std::uint32_t k = 0; k < count; ++k)
+      if (block[k] >= lowest && block[k] <= highest && folded.find(block[k]) != std::wstring::npos)
+        found.insert(block[k]);
   }
-  return true;
+  return found;
 }
 
 }  // namespace
@@ -99,18 +99,10 @@ void RequiredBytes::build_utf8(const std::wstring& required, bool ignore_case, c
   // characters whose whole family is ASCII have single bytes to look for; the longest run
   // of such characters is searched (any run of the required text must be in a match).
   const auto& traits = regex.get_traits();
-  // The folded forms of the required ASCII characters that some non-ASCII character also
-  // has. Every character is asked: the locale alone knows its folding.
   std::wstring folded;
   for (wchar_t c : required)
     if (is_ascii(c)) folded += traits.translate_nocase(c);
-  std::set<wchar_t> beyond_ascii;
-  if (!folded.empty()) {
-    for (std::uint32_t x = 0x80; x <= last_code_point; ++x) {
-      const wchar_t f = traits.translate_nocase(static_cast<wchar_t>(x));
-      if (folded.find(f) != std::wstring::npos) beyond_ascii.insert(f);
-    }
-  }
+  const std::set<wchar_t> beyond_ascii = folded_beyond_ascii(folded, regex);
   std::size_t best_start = 0, best_length = 0, start = 0;
   for (std::size_t i = 0; i <= required.size(); ++i) {
     const bool usable = i < required.size() && is_ascii(required[i]) &&
@@ -145,6 +137,7 @@ void RequiredBytes::build_table(const std::wstring& required, bool ignore_case, 
     }
   }
   codec.set_status(converter::status_ok);
+  for (unsigned b = 0; b < 0x80; ++b) invalid_ascii_ = invalid_ascii_ || invalid_[b];
   const auto& traits = regex.get_traits();
   const auto fold = [&](wchar_t c) { return ignore_case ? traits.translate_nocase(c) : c; };
   for (wchar_t c : required) {
@@ -173,10 +166,20 @@ bool RequiredBytes::rules_out(std::string_view bytes) const {
 }
 
 bool RequiredBytes::valid(std::string_view bytes) const {
-  if (validation_ == Validation::utf8) return valid_utf8(bytes);
+  if (validation_ == Validation::utf8) return is_valid_utf8(bytes);
   if (invalid_.none()) return true;
-  for (unsigned char b : bytes)
-    if (invalid_[b]) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
+#if defined(__SSE2__)
+  // The tables map every ASCII byte; runs of them go sixteen at a time.
+  if (!invalid_ascii_)
+    for (; end - p >= 16; p += 16)
+      if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) != 0)
+        for (int k = 0; k < 16; ++k)
+          if (invalid_[p[k]]) return false;
+#endif
+  for (; p < end; ++p)
+    if (invalid_[*p]) return false;
   return true;
 }
 

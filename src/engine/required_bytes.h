@@ -42,6 +42,7 @@ class RequiredBytes {
 
   Validation validation_ = Validation::table;
   ByteSet invalid_;                // bytes a single-byte table does not map
+  bool invalid_ascii_ = false;     // whether one of them is below 0x80
   std::vector<ByteSet> needle_;    // the bytes allowed at each position of the required bytes
   std::size_t pivot_ = 0;          // the position whose bytes are searched for first
   std::vector<unsigned char> pivot_bytes_;

@@ -34,7 +34,7 @@ using test::write_file;
 struct EncodingCase {
   const wchar_t* encoding;
   std::wstring alphabet;
-  std::string invalid;  // bytes the encoding rejects (empty when there are none)
+  std::vector<std::string> invalid;  // byte strings the encoding rejects (none for some)
 };
 
 const std::wstring ascii_letters = L"aAbBfFoOkKsSiI42_ \n.";
@@ -42,17 +42,20 @@ const std::wstring unicode_extra = L"\u212A\u00DF\u1E9E\u03C3\u03C2\u03A3\u0130\
 
 const std::vector<EncodingCase>& encodings() {
   static const std::vector<EncodingCase> cases = {
-      {L"UTF-8", ascii_letters + unicode_extra, "\xff"},
-      {L"US-ASCII", ascii_letters, "\x80"},
-      {L"ISO-8859-1", ascii_letters + L"\u00DF\u00E9\u00C9\u00FF", ""},
-      {L"windows-1252", ascii_letters + L"\u00DF\u00E9\u00C9\u00FF\u0178", "\x81"},
-      {L"windows-1253", ascii_letters + L"\u03C3\u03C2\u03A3\u03B1\u0391", "\xaa"},
-      {L"KOI8-R", ascii_letters + L"\u0416\u0436\u0430", ""},
-      {L"UTF-16", ascii_letters + unicode_extra, std::string("\xd8\x00", 2)},  // a lone lead surrogate
-      {L"UTF-16LE", ascii_letters + unicode_extra, ""},
-      {L"GB18030", ascii_letters + unicode_extra, "\xff\xff"},
-      {L"Shift_JIS", ascii_letters + L"\u65E5\u672C\u3042", "\xa0\xa0"},
-      {L"ISO-2022-JP", ascii_letters + L"\u65E5\u672C\u3042", "\x1b(Z"},
+      // A stray continuation byte, overlong forms, a surrogate, a value beyond U+10FFFF, a
+      // byte never used, a sequence cut short.
+      {L"UTF-8", ascii_letters + unicode_extra,
+       {"\x80", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xff", "\xe2\x82"}},
+      {L"US-ASCII", ascii_letters, {"\x80", "\xff"}},
+      {L"ISO-8859-1", ascii_letters + L"\u00DF\u00E9\u00C9\u00FF", {}},
+      {L"windows-1252", ascii_letters + L"\u00DF\u00E9\u00C9\u00FF\u0178", {}},
+      {L"windows-1253", ascii_letters + L"\u03C3\u03C2\u03A3\u03B1\u0391", {"\xd2", "\xff"}},
+      {L"KOI8-R", ascii_letters + L"\u0416\u0436\u0430", {}},
+      {L"UTF-16", ascii_letters + unicode_extra, {std::string("\xd8\x00", 2)}},  // a lone lead surrogate
+      {L"UTF-16LE", ascii_letters + unicode_extra, {}},
+      {L"GB18030", ascii_letters + unicode_extra, {"\xff\xff"}},
+      {L"Shift_JIS", ascii_letters + L"\u65E5\u672C\u3042", {"\xa0\xa0"}},
+      {L"ISO-2022-JP", ascii_letters + L"\u65E5\u672C\u3042", {"\x1b(Z"}},
   };
   return cases;
 }
@@ -221,8 +224,13 @@ TEST_F(ReplaceFastPaths, RandomTextsAndExpressionsGiveThePlainResults) {
       std::vector<std::string> names;
       for (int f = 0; f < 6; ++f) {
         const std::string name = "f" + std::to_string(f) + ".txt";
-        std::string bytes = encode(random.text(encoding.alphabet, word, random.below(120)), encoding.encoding);
-        if (!encoding.invalid.empty() && random.chance(15)) bytes += encoding.invalid;
+        // Some texts span several of the blocks raw bytes are checked in.
+        const std::size_t length = random.below(random.chance(20) ? 400 : 120);
+        std::string bytes = encode(random.text(encoding.alphabet, word, length), encoding.encoding);
+        if (!encoding.invalid.empty() && random.chance(15)) {
+          const std::string& fault = encoding.invalid[random.below(encoding.invalid.size())];
+          bytes.insert(random.chance(50) ? bytes.size() : random.below(bytes.size() + 1), fault);
+        }
         write_file(fast_dir / name, bytes);
         write_file(plain_dir / name, bytes);
         names.push_back(name);
