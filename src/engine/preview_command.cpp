@@ -11,6 +11,7 @@
 #include "config/utf8_text.h"
 #include "engine/file_interrupted.h"
 #include "engine/log_report.h"
+#include "engine/match_walk.h"
 #include "engine/replace_command.h"
 #include "engine/text_file_writer.h"
 #include "files/exceptions.h"
@@ -59,10 +60,9 @@ std::optional<std::pair<dev_t, ino_t>> identity(const std::wstring& path) {
 // Diffs one loaded file; returns the number of matches. The replacements are encoded
 // (into nothing) so that one the encoding cannot represent fails the file. A cancel is
 // asked after each match and at each view; an interrupted file shows nothing.
-std::uint64_t preview_file(const std::wstring& path, text_loader& loader, const SearchSpec& spec,
-                           const SearchExpression& expression, TextFileWriter& encoder, DiffSink& diffs,
-                           CommandContext& context) {
-  using MatchIterator = boost::regex_iterator<mapfile_iterator<wchar_t>, wchar_t, Regex::traits_type>;
+std::uint64_t preview_file(const std::wstring& path, text_loader& loader, MatchWalk& walk, TextFileWriter& encoder,
+                           DiffSink& diffs, CommandContext& context) {
+  const SearchSpec& spec = walk.spec();
   const bool literal = (spec.format_flags & rc::format_literal) != 0;
   if (!encoder.Open(L"/dev/null")) throw file_error(L"/dev/null", errno);
   SectionText text(loader);
@@ -70,18 +70,17 @@ std::uint64_t preview_file(const std::wstring& path, text_loader& loader, const 
   UnifiedDiff diff(text, path, held);
   std::uint64_t count = 0;
   try {
-    for (MatchIterator it(loader.begin(), loader.end(), expression.regex(), spec.match_flags), last; it != last; ++it) {
-      ThrowIfCancelRequested(context);
-      const auto& match = *it;
-      std::wstring replacement;
-      if (literal)
-        replacement = spec.replacement;
-      else
-        match.format(std::back_inserter(replacement), spec.replacement, spec.format_flags, expression.regex());
-      encoder.Put(replacement.data(), replacement.size());
-      diff.Replace(match[0].first.position(), match[0].second.position(), replacement);
-      ++count;
-    }
+    count = walk.run(loader.m_mapDst, loader.decoded_length, context,
+                     [&](const auto& match, std::int64_t start, std::int64_t end) {
+                       std::wstring replacement;
+                       if (literal)
+                         replacement = spec.replacement;
+                       else
+                         match.format(std::back_inserter(replacement), spec.replacement, spec.format_flags,
+                                      walk.expression().regex());
+                       encoder.Put(replacement.data(), replacement.size());
+                       diff.Replace(start, end, replacement);
+                     });
     encoder.Close();
   } catch (...) {
     encoder.Abandon();
@@ -113,6 +112,7 @@ bool PreviewCommand::Execute(CommandContext& context) {
   if (std::optional<SearchExpression> prepared = PrepareSearch(spec_, loader, log)) {
     const SearchExpression& expression = *prepared;
     TextFileWriter encoder(spec_.encoding);
+    MatchWalk walk(spec_, expression, fast_paths_);
     std::set<std::pair<dev_t, ino_t>> changed_files;
     for (std::size_t i = 0; i < paths_.size() && !context.CheckCancel(); ++i) {
       const std::wstring& path = paths_[i];
@@ -120,7 +120,7 @@ bool PreviewCommand::Execute(CommandContext& context) {
         const auto id = identity(path);
         if (id && changed_files.count(*id) != 0) continue;
         loader.load(path);
-        const std::uint64_t count = preview_file(path, loader, spec_, expression, encoder, diffs_, context);
+        const std::uint64_t count = preview_file(path, loader, walk, encoder, diffs_, context);
         loader.m_mapDst.close();
         if (count == 0) continue;
         if (id) changed_files.insert(*id);

@@ -23,8 +23,11 @@ class PreviewCommand : public FilelessCommand {
 
   // True when at least one file would change.
   bool Execute(CommandContext& context) override;
+  // Off: every file is searched the plain way, which the shortcuts must agree with.
+  void set_fast_paths(bool on) { fast_paths_ = on; }
 
  private:
+  bool fast_paths_ = true;
   std::vector<std::wstring> paths_;
   SearchSpec spec_;
   DiffSink& diffs_;

@@ -21,6 +21,7 @@
 #include "engine/file_swap.h"
 #include "engine/format_validation.h"
 #include "engine/log_report.h"
+#include "engine/match_walk.h"
 #include "engine/replaced_text.h"
 #include "engine/required_bytes.h"
 #include "engine/sync_ahead.h"
@@ -152,6 +153,7 @@ class ReplaceRun {
         loader_(loader),
         writer_(spec.encoding),
         prefilter_(prefilter),
+        walk_(spec, expression, prefilter != nullptr),
         context_(context),
         upcoming_(std::move(upcoming)) {
     writer_.SetDirectUtf8(loader.converter.direct_utf8());
@@ -199,6 +201,7 @@ class ReplaceRun {
   text_loader& loader_;
   TextFileWriter writer_;  // one writer serves every file, like the loader
   const RequiredBytes* prefilter_;  // null when the fast paths are off
+  MatchWalk walk_;
   CommandContext& context_;
   std::function<std::vector<std::wstring>(std::size_t)> upcoming_;  // backup names the next files would get
   TemporaryFiles temps_;
@@ -278,7 +281,7 @@ void ReplaceRun::prepare_into(PreparedFile& file) {
   writer_.Attach(writer_fd, temp.shown_name());
   writer_.UseForm(loader_.form);
 
-  const std::uint64_t count = write_replaced(loader_, spec_, expression_, prefilter_ != nullptr, writer_, context_);
+  const std::uint64_t count = write_replaced(loader_, walk_, writer_, context_);
   loader_.m_mapDst.close();
   loader_.close_source();
 

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "config/app_settings.h"
 #include "config/utf8_text.h"
 #include "engine/preview_command.h"
 #include "engine/search_expression.h"
 #include "engine/unified_diff.h"
+#include "files/mapfile_platform.h"
 #include "support/recording_sinks.h"
 #include "support/temp_dir.h"
 
@@ -149,6 +151,47 @@ TEST(PreviewCommand, UnencodableReplacementFailsTheFile) {
   EXPECT_EQ(diffs.text, L"");
   EXPECT_EQ(log.coloured_lines()[0], "[2] " + dir.path().string() + "/latin.txt: Character conversion: Unmappable input sequence.");
   EXPECT_EQ(read_file(dir / "latin.txt"), "old\n");
+}
+
+// The dry run finds its matches as Replace All does, jumping between occurrences of the
+// text every match begins with: the same diffs as the plain walk, for a large file too.
+TEST(PreviewCommand, JumpingWalkShowsThePlainDiffs) {
+  TempDir dir;
+  // A few matches in a text of several views, one across each view boundary.
+  constexpr std::size_t view = mapfile_platform::allocation_granularity / sizeof(wchar_t);
+  std::string large(3 * view + 100, '.');
+  for (std::size_t at = 1000; at < large.size(); at += 50000) large.replace(at, 24, "\nwords foo bar, foofoo\n");
+  for (std::size_t boundary = view; boundary < large.size(); boundary += view) large.replace(boundary - 4, 8, " (foofo ");
+  write_file(dir / "small.txt", "a foo b\nfoofoo\n(foo)\n");
+  write_file(dir / "large.txt", large);
+  struct Case {
+    const wchar_t* pattern;
+    const wchar_t* replacement;
+    bool whole_words;
+  } cases[] = {
+      {L"foo", L"[$0]", false},
+      {L"foo", L"[$0]", true},
+      {L"foo(?<=\\(foo)", L"<$0>", false},
+      {L"foo(\\w*)", L"<$1>", false},
+      {L"foo\\b", L"<$`>", false},
+  };
+  for (const Case& c : cases) {
+    std::wstring shown[2];
+    for (const bool fast : {false, true}) {
+      SearchSpec spec = literal_search(c.pattern, c.replacement);
+      spec.syntax_options = MakeSyntaxOptions(true, false);
+      spec.format_flags = MakeFormatFlags(false, default_option_flags);
+      spec.whole_words = c.whole_words;
+      test::RecordingLog log;
+      test::TestContext context;
+      RecordingDiff diffs;
+      PreviewCommand preview({dir.wide("small.txt"), dir.wide("large.txt")}, spec, diffs);
+      preview.set_fast_paths(fast);
+      EXPECT_TRUE(preview.Execute(context));
+      shown[fast] = diffs.text + L"\n" + log.text;
+    }
+    EXPECT_EQ(shown[1], shown[0]) << to_utf8(c.pattern);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Replace All takes shortcuts (files ruled out from their raw bytes, texts read through
-// windows). Each must give exactly what the plain way gives: the same report, the same
+// windows, jumps between occurrences of the text every match begins with). Each must give exactly what the plain way gives: the same report, the same
 // bytes in every file, the same backups. Random texts and expressions, in many encodings,
 // run through both ways on identical folders.
 
@@ -209,13 +209,20 @@ TEST_F(ReplaceFastPaths, RandomTextsAndExpressionsGiveThePlainResults) {
       const bool regex = random.chance(50);
       const bool match_case = random.chance(40);
       spec.whole_words = random.chance(25);
-      switch (regex ? random.below(4) : 0) {
+      // Expressions that begin with the word and then look around it, so that a walk that
+      // jumps from one occurrence of the word to the next must see what lies around it.
+      switch (regex ? random.below(9) : 0) {
         case 0: spec.pattern = word; break;
         case 1: spec.pattern = word + L"(\\w*)"; break;
         case 2: spec.pattern = L"^" + word; break;
+        case 3: spec.pattern = word + L"(?<=[ .\\n]" + word + L")"; break;
+        case 4: spec.pattern = word + L"(?=\\w)"; break;
+        case 5: spec.pattern = word + L"(?<=^" + word + L")"; break;
+        case 6: spec.pattern = word + L"(\\w)\\1"; break;
+        case 7: spec.pattern = word + L"(?<=\\b" + word + L")\\b"; break;
         default: spec.pattern = word + L"$"; break;
       }
-      spec.replacement = regex ? L"<$0>" : L"X";
+      spec.replacement = regex ? (random.chance(15) ? L"<$`>" : L"<$0>") : L"X";
       spec.syntax_options = MakeSyntaxOptions(regex, match_case, default_option_flags);
       spec.match_flags = MakeMatchFlags(false, random.chance(50));
       spec.format_flags = MakeFormatFlags(!regex, default_option_flags);
