@@ -50,6 +50,62 @@ bool ends_with(const std::wstring& text, const std::wstring& suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// Where the bracket expression opening at text[open] ends (just after its "]"); npos when
+// it does not. A "]" right after "[" or "[^" is a member, and so is "[:alpha:]".
+std::size_t class_end(const std::wstring& text, std::size_t open) {
+  std::size_t i = open + 1;
+  if (i < text.size() && text[i] == L'^') ++i;
+  if (i < text.size() && text[i] == L']') ++i;
+  while (i < text.size()) {
+    const wchar_t c = text[i];
+    if (c == L'\\') {
+      i += 2;
+    } else if (c == L'[' && i + 1 < text.size() && std::wstring_view(L":.=").find(text[i + 1]) != std::wstring_view::npos) {
+      const std::size_t close = text.find(std::wstring{text[i + 1], L']'}, i + 2);
+      if (close == std::wstring::npos) return std::wstring::npos;
+      i = close + 2;
+    } else if (c == L']') {
+      return i + 1;
+    } else {
+      ++i;
+    }
+  }
+  return std::wstring::npos;
+}
+
+// Whether a Perl expression has a "|" outside every group, bracket expression, quoted
+// stretch and comment: a match of one alternative need not begin like the others. Anything
+// it cannot follow counts as such a "|".
+bool alternates_at_top(const std::wstring& text) {
+  int depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (c == L'\\') {
+      if (i + 1 < text.size() && text[i + 1] == L'Q') {
+        const std::size_t end = text.find(L"\\E", i + 2);
+        if (end == std::wstring::npos) return false;  // literal to the end
+        i = end + 1;
+      } else {
+        ++i;
+      }
+    } else if (c == L'[') {
+      const std::size_t end = class_end(text, i);
+      if (end == std::wstring::npos) return true;
+      i = end - 1;
+    } else if (c == L'(' && text.compare(i, 3, L"(?#") == 0) {
+      i = text.find(L')', i);
+      if (i == std::wstring::npos) return true;
+    } else if (c == L'(') {
+      ++depth;
+    } else if (c == L')') {
+      if (--depth < 0) return true;
+    } else if (c == L'|' && depth == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 SyntaxOptions MakeSyntaxOptions(bool regex_mode, bool match_case, std::uint32_t option_flags) {
@@ -106,10 +162,11 @@ std::wstring WholeWordsText(const std::wstring& text, bool literal) {
 std::wstring RequiredText(const std::wstring& text, SyntaxOptions options) {
   if (options & rc::literal) return text;
   // Only the Perl syntax, read literally: no syntax group bits, no free spacing, no
-  // newline alternatives, and no "|" anywhere (an alternative need not hold the prefix).
+  // newline alternatives, no line break, and no "|" outside a group (an alternative need
+  // not begin with the prefix; one inside a group after it does not matter).
   const SyntaxOptions unsafe = SyntaxOptions{rc::basic} | SyntaxOptions{boost::regbase::no_perl_ex} |
                                SyntaxOptions{rc::mod_x} | SyntaxOptions{boost::regbase::newline_alt};
-  if ((options & unsafe) != 0 || text.find_first_of(L"|\n") != std::wstring::npos) return {};
+  if ((options & unsafe) != 0 || text.find(L'\n') != std::wstring::npos || alternates_at_top(text)) return {};
   std::size_t run = 0;
   while (run < text.size() && text[run] < 0x80 && (std::iswalnum(text[run]) || text[run] == L'_')) ++run;
   // A quantifier after the run applies to its last character only.

@@ -115,7 +115,7 @@ TEST_F(MatchWalkTest, RandomTextsAndExpressionsFindWhatTheIteratorFinds) {
   const Template templates[] = {
       {L"W", true},           {L"W\\w*", true},         {L"W(?<=[ab .]W)", true}, {L"W(?<!\\wW)", true},
       {L"W(?=[ab])", true},   {L"W(?!\\w)", true},      {L"W$", true},            {L"W\\s*^\\w", true},
-      {L"W\\b", true},        {L"W\\>", true},          {L"W(\\w)\\1", true},     {L"W(?:a|b+)", false},
+      {L"W\\b", true},        {L"W\\>", true},          {L"W(\\w)\\1", true},     {L"W(?:a|b+)", true},
       {L"W(?<=\\bW)", true},  {L"W(?<=^W)", true},      {L"W(?i:a)", true},       {L"W.{0,3}W", true},
       {L"W(?<=\\GW)", false},
   };

@@ -211,7 +211,7 @@ TEST_F(ReplaceFastPaths, RandomTextsAndExpressionsGiveThePlainResults) {
       spec.whole_words = random.chance(25);
       // Expressions that begin with the word and then look around it, so that a walk that
       // jumps from one occurrence of the word to the next must see what lies around it.
-      switch (regex ? random.below(9) : 0) {
+      switch (regex ? random.below(10) : 0) {
         case 0: spec.pattern = word; break;
         case 1: spec.pattern = word + L"(\\w*)"; break;
         case 2: spec.pattern = L"^" + word; break;
@@ -220,6 +220,7 @@ TEST_F(ReplaceFastPaths, RandomTextsAndExpressionsGiveThePlainResults) {
         case 5: spec.pattern = word + L"(?<=^" + word + L")"; break;
         case 6: spec.pattern = word + L"(\\w)\\1"; break;
         case 7: spec.pattern = word + L"(?<=\\b" + word + L")\\b"; break;
+        case 8: spec.pattern = word + L"(?:\\.|a|(\\w)\\1)"; break;
         default: spec.pattern = word + L"$"; break;
       }
       spec.replacement = regex ? (random.chance(15) ? L"<$`>" : L"<$0>") : L"X";

@@ -208,7 +208,20 @@ TEST(RequiredText, OnlyWhatEveryMatchMustHold) {
       {L"ab+", perl, L"a"},
       {L"a{2}", perl, L""},
       {L"foo|bar", perl, L""},
-      {L"foo\\|bar", perl, L""},
+      {L"foo\\|bar", perl, L"foo"},              // a "|" of the text
+      {L"foo(a|b)", perl, L"foo"},                // an alternative inside a group after the prefix
+      {L"foo(?:a|(b|c))d", perl, L"foo"},
+      {L"foo(a)|b", perl, L""},
+      {L"foo[|(]|b", perl, L""},                 // "|" and "(" as members of a bracket expression
+      {L"foo[]|]x", perl, L"foo"},
+      {L"foo[[:alpha:]|]x", perl, L"foo"},
+      {L"foo\\(|b", perl, L""},                 // an escaped parenthesis opens no group
+      {L"foo\\Q(\\E|b", perl, L""},             // nor a quoted one
+      {L"foo\\Q|", perl, L"foo"},
+      {L"foo(?#(|)x", perl, L"foo"},             // nor one in a comment
+      {L"foo(?#(x)|b", perl, L""},
+      {L"foo)|(b", perl, L""},
+      {L"foo[|b", perl, L""},
       {L"^foo", perl, L""},
       {L"foo\nbar", perl, L""},
       {L"foo bar", perl, L"foo"},
@@ -217,7 +230,7 @@ TEST(RequiredText, OnlyWhatEveryMatchMustHold) {
       {L"foo", MakeSyntaxOptions(true, true, option_bit::ignore_whitespace), L""},
       {L"foo", MakeSyntaxOptions(true, false, default_option_flags), L"foo"},
   };
-  for (const Row& row : rows) EXPECT_EQ(RequiredText(row.text, row.options), row.required) << static_cast<int>(row.text[0]);
+  for (const Row& row : rows) EXPECT_EQ(RequiredText(row.text, row.options), row.required) << row.text;
 }
 
 TEST(ContainsText, FindsAnywhereIncludingTheEnds) {
