@@ -47,11 +47,11 @@ bool is_ascii_block32(const unsigned char* p) {
 #endif
 }
 
-// Widens the 16 bytes at p into t when all are ASCII; false, writing nothing, otherwise.
-bool widen_ascii_block(const unsigned char* p, wchar_t* t) {
+// Widens the 16 bytes at p into t (all 16 places are written) and returns how many of
+// them, from the first, are ASCII: those are the valid characters.
+int widen_ascii_prefix(const unsigned char* p, wchar_t* t) {
 #if defined(__SSE2__)
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  if (_mm_movemask_epi8(bytes) != 0) return false;
   const __m128i zero = _mm_setzero_si128();
   const __m128i low = _mm_unpacklo_epi8(bytes, zero);
   const __m128i high = _mm_unpackhi_epi8(bytes, zero);
@@ -59,35 +59,33 @@ bool widen_ascii_block(const unsigned char* p, wchar_t* t) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 4), _mm_unpackhi_epi16(low, zero));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 8), _mm_unpacklo_epi16(high, zero));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 12), _mm_unpackhi_epi16(high, zero));
-  return true;
+  const int non_ascii = _mm_movemask_epi8(bytes);
+  return non_ascii == 0 ? 16 : __builtin_ctz(static_cast<unsigned>(non_ascii));
 #else
-  std::uint64_t low, high;
-  std::memcpy(&low, p, sizeof low);
-  std::memcpy(&high, p + 8, sizeof high);
-  if (((low | high) & 0x8080808080808080u) != 0) return false;
-  for (int k = 0; k < 16; ++k) t[k] = static_cast<wchar_t>(p[k]);
-  return true;
+  int n = 0;
+  while (n < 16 && p[n] < 0x80) t[n] = static_cast<wchar_t>(p[n]), ++n;
+  return n;
 #endif
 }
 
-// Narrows the 16 wide characters at s into t when all are ASCII (a negative one is not);
-// false, writing nothing, otherwise.
-bool narrow_ascii_block(const wchar_t* s, char* t) {
+// Narrows the 16 wide characters at s into t (all 16 places are written) and returns how
+// many of them, from the first, are ASCII (a negative one is not): those are valid.
+int narrow_ascii_prefix(const wchar_t* s, char* t) {
 #if defined(__SSE2__)
   const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4));
   const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
   const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12));
-  const __m128i high_bits = _mm_and_si128(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), _mm_set1_epi32(~0x7F));
-  if (_mm_movemask_epi8(_mm_cmpeq_epi32(high_bits, _mm_setzero_si128())) != 0xFFFF) return false;
   _mm_storeu_si128(reinterpret_cast<__m128i*>(t), _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
-  return true;
+  const __m128i high_bits = _mm_set1_epi32(~0x7F), zero = _mm_setzero_si128();
+  const auto ascii = [&](__m128i x) { return _mm_cmpeq_epi32(_mm_and_si128(x, high_bits), zero); };
+  const __m128i lanes = _mm_packs_epi16(_mm_packs_epi32(ascii(a), ascii(b)), _mm_packs_epi32(ascii(c), ascii(d)));
+  const int non_ascii = ~_mm_movemask_epi8(lanes) & 0xFFFF;
+  return non_ascii == 0 ? 16 : __builtin_ctz(static_cast<unsigned>(non_ascii));
 #else
-  std::uint32_t any = 0;
-  for (int k = 0; k < 16; ++k) any |= static_cast<std::uint32_t>(s[k]);
-  if (any >= 0x80) return false;
-  for (int k = 0; k < 16; ++k) t[k] = static_cast<char>(s[k]);
-  return true;
+  int n = 0;
+  while (n < 16 && static_cast<std::uint32_t>(s[n]) < 0x80) t[n] = static_cast<char>(s[n]), ++n;
+  return n;
 #endif
 }
 
@@ -266,10 +264,19 @@ void codec::decode_valid_utf8(const char*& source, const char* source_end, wchar
   const auto* const end = reinterpret_cast<const unsigned char*>(source_end);
   wchar_t* t = target;
   while (p < end && t < target_end) {
-    while (end - p >= 16 && target_end - t >= 16 && widen_ascii_block(p, t)) p += 16, t += 16;
-    if (p == end || t == target_end) break;
     if (*p < 0x80) {
-      *t++ = static_cast<wchar_t>(*p++);
+      if (end - p >= 16 && target_end - t >= 16) {
+        const int ascii = widen_ascii_prefix(p, t);
+        p += ascii, t += ascii;
+      } else {
+        *t++ = static_cast<wchar_t>(*p++);
+      }
+      continue;
+    }
+    const unsigned lead = *p;
+    if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {  // always valid
+      *t++ = static_cast<wchar_t>(((lead & 0x1F) << 6) | (p[1] & 0x3F));
+      p += 2;
       continue;
     }
     std::uint32_t code_point = 0;
@@ -315,8 +322,11 @@ void codec::encode_valid_utf8(const wchar_t*& source, const wchar_t* source_end,
   const wchar_t* s = source;
   char* t = target;
   while (s < source_end) {
-    while (source_end - s >= 16 && target_end - t >= 16 && narrow_ascii_block(s, t)) s += 16, t += 16;
-    if (s == source_end) break;
+    if (static_cast<std::uint32_t>(*s) < 0x80 && source_end - s >= 16 && target_end - t >= 16) {
+      const int ascii = narrow_ascii_prefix(s, t);
+      s += ascii, t += ascii;
+      continue;
+    }
     const auto c = static_cast<std::uint32_t>(*s);
     const std::ptrdiff_t room = target_end - t;
     if (c < 0x80) {

@@ -66,9 +66,10 @@ class codec {
   // Decodes bytes into wide characters, advancing both pointers. A sequence split at the
   // end of the input is kept for the next call unless flush is set. Leaves the ICU status
   // (15 when the target filled up). A lone surrogate that the encoding itself allows (UTF-7
-  // can carry one) is passed on as it is.
+  // can carry one) is passed on as it is. Places of the target after the last character
+  // delivered may have been written over.
   void decode(const char*& source, const char* source_end, wchar_t*& target, wchar_t* target_end, bool flush);
-  // Encodes wide characters into bytes, the same way.
+  // Encodes wide characters into bytes, the same way (the same about the target, too).
   void encode(const wchar_t*& source, const wchar_t* source_end, char*& target, char* target_end, bool flush);
   // The decoding state now, and decoding from a saved one again. False (with the status
   // set) when the converter cannot be copied.
