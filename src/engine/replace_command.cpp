@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -121,6 +122,7 @@ struct PreparedFile {
   std::uint64_t count = 0;
   TempFile temp;
   SyncAhead::Ticket synced;
+  HelperLane::Ticket listed;  // the listing of its backup's name ahead, once its folder is left
   std::vector<LostAttribute> lost;
   std::size_t folders_left = 0;  // how many folders the run had left when it was prepared
 };
@@ -135,9 +137,11 @@ struct FolderLeft {
 
 // Replace All in two stages on one thread. Each file is read, searched and written into a
 // temporary file of its own (prepare), and the sync of that file starts on a helper
-// thread at once; the swap, the backup, the .hidden list, the report line and the progress
-// follow later (commit), in the files' order, once the sync has ended. Several files are
-// prepared ahead while their syncs run together, which the file system commits in one go.
+// thread at once; when the run leaves a folder, the backup names of its prepared files are
+// listed in .hidden on another helper. The swap, the backup, the report line and the
+// progress follow later (commit), in the files' order, once the sync and the listing have
+// ended. Several files are prepared ahead while their syncs run together, which the file
+// system commits in one go.
 // Where the file system makes unnamed temporary files, only those exist ahead of their
 // commit, so a crash leaves each file old or new with its backup and nothing named (where
 // it does not, the named fallback files prepared ahead stay behind after a crash); a cancel commits what is prepared (the
@@ -314,6 +318,19 @@ TempFile& ReplaceRun::temp_in(const std::wstring& folder) {
 
 void ReplaceRun::leave_folder() {
   if (temps_.folder().empty()) return;
+  // The backup names that the folder's prepared files will take are listed in one write,
+  // while the run goes on with the next folder.
+  std::vector<PreparedFile*> in_folder;
+  std::vector<std::wstring> names;
+  for (auto step = steps_.rbegin(); step != steps_.rend() && std::holds_alternative<PreparedFile>(*step); ++step) {
+    PreparedFile& file = std::get<PreparedFile>(*step);
+    if (file.outcome != PreparedFile::Outcome::replaced) continue;
+    in_folder.push_back(&file);
+    if (auto name = first_free_backup_name(files_[file.index].target)) names.push_back(std::move(*name));
+  }
+  std::reverse(names.begin(), names.end());
+  const HelperLane::Ticket listed = listing_.list_ahead(std::move(names));
+  for (PreparedFile* file : in_folder) file->listed = listed;
   steps_.emplace_back(FolderLeft{temps_.folder(), temps_.release(), nullptr});
   ++folders_left_;
 }
@@ -333,10 +350,12 @@ void ReplaceRun::commit_ready(bool wait) {
 }
 
 bool ReplaceRun::ready(Step& step) {
-  // A new file waits until the run has left its folder too: its backup name is then
-  // listed in .hidden together with those of every other file of the folder that needs one.
+  // A new file waits until the run has left its folder too, and its backup name, listed
+  // then in .hidden together with those of every other file of the folder that needs one,
+  // is written there.
   if (auto* file = std::get_if<PreparedFile>(&step))
-    return file->synced == nullptr || (file->synced->done() && folders_left_ > file->folders_left);
+    return file->synced == nullptr || (file->synced->done() && folders_left_ > file->folders_left &&
+                                       (file->listed == nullptr || file->listed->done()));
   FolderLeft& folder = std::get<FolderLeft>(step);
   // Its swaps are all done when it is first in line: its sync can start.
   if (swapped_in_folder_ && folder.synced == nullptr) folder.synced = syncs_.sync_folder(committed_folder_);
@@ -345,6 +364,7 @@ bool ReplaceRun::ready(Step& step) {
 
 void ReplaceRun::commit(FolderLeft& folder) {
   LogSink& log = the_log();
+  listing_.leave(folder.folder);
   if (folder.leftover) {
     log.Write(folder.leftover->user + L": ", log_normal, false);
     log.Write(file_error(folder.leftover->name, folder.leftover->error).message(), log_error, true);

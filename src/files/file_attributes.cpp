@@ -13,6 +13,7 @@
 
 #include "config/file_replace.h"
 #include "config/utf8_text.h"
+#include "files/system_calls.h"
 
 namespace corvasta {
 namespace {
@@ -98,14 +99,14 @@ bool replace_hidden_list(int folder_fd, const std::string& folder_path, const hi
                          std::string_view content) {
   const struct stat* old_status = old_list.exists ? &old_list.status : nullptr;
   if (!is_link(folder_fd, hidden_list_name))
-    return replace_file_contents(folder_fd, hidden_list_name, old_status, content) == 0;
+    return system_calls().replace_list(folder_fd, hidden_list_name, old_status, content) == 0;
   char* resolved = ::realpath((folder_path + "/" + hidden_list_name).c_str(), nullptr);
   if (resolved == nullptr) return false;  // a dangling link is left as it is
   const split_path target = split(resolved);
   ::free(resolved);
   FileDescriptor target_folder(::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return target_folder.get() >= 0 &&
-         replace_file_contents(target_folder.get(), target.name, old_status, content) == 0;
+         system_calls().replace_list(target_folder.get(), target.name, old_status, content) == 0;
 }
 
 int open_folder(const std::string& folder) { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }

@@ -1,5 +1,7 @@
 #include "files/system_calls.h"
 
+#include "config/file_replace.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -14,7 +16,8 @@ int open_file(const char* path, int flags, mode_t mode) { return ::open(path, fl
 }  // namespace
 
 const SystemCalls& real_system_calls() {
-  static const SystemCalls calls{open_file, ::linkat, ::renameat2, ::fsync, ::pwrite, ::fchmod, ::fsetxattr};
+  static const SystemCalls calls{open_file, ::linkat,  ::renameat2, ::fsync,
+                                 ::pwrite,  ::fchmod, ::fsetxattr, replace_file_contents};
   return calls;
 }
 

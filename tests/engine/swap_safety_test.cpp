@@ -260,6 +260,82 @@ TEST_F(SwapSafety, SyncsEndingOutOfOrderKeepTheFilesOrder) {
   }
 }
 
+// The writes of .hidden run on a helper thread ahead of the swaps. Slow or failing, and
+// with two folders sharing one list through a link (the same names in both), every backup
+// is listed before it exists (or, where the list cannot be written, stays visible and the
+// run goes on), names listed for a swap that failed are taken out again without taking
+// out the other folder's, and the report is that of the files in order.
+TEST_F(SwapSafety, SlowOrFailingHiddenListsKeepBackupsHiddenBeforeTheyExist) {
+  struct Row {
+    const char* what;
+    int delay_us;     // each write of a .hidden waits this long first
+    bool writable;    // whether the .hidden lists can be written at all
+  } rows[] = {
+      {"slow writes", 20000, true},
+      {"writes that fail", 0, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const char* folder : {"x", "y", "z"}) fs::create_directory(dir / folder);
+    write_file(dir / "shared.hidden", "kept\n");
+    fs::create_symlink("../shared.hidden", dir / "x/.hidden");
+    fs::create_symlink("../shared.hidden", dir / "y/.hidden");
+    const std::vector<std::string> names = {"x/a", "x/b", "x/skip", "y/a", "y/b", "z/a", "z/b"};
+    for (const std::string& name : names) write_file(dir / name, name == "x/skip" ? "nothing" : "an old " + name);
+    std::vector<std::string> unlisted_at_swap;
+    test::SystemCallHook hook([&](SysCall call, const char* path) {
+      if (call == SysCall::replace_list) {
+        ::usleep(static_cast<useconds_t>(row.delay_us));
+        return row.writable ? 0 : EACCES;
+      }
+      if (call == SysCall::link_unnamed && !is_listed_hidden(test::widen(path))) unlisted_at_swap.push_back(path);
+      // x/a cannot trade places with its backup: the name listed for it is left over.
+      return call == SysCall::exchange && std::string(path) == p("x/a-00") ? EIO : 0;
+    });
+    log.clear();
+    EXPECT_TRUE(run(names));
+
+    std::vector<std::string> report;
+    for (const std::string& line : log.coloured_lines())
+      if (line.find(dir.path().string()) != std::string::npos) report.push_back(line);
+    EXPECT_EQ(report, (std::vector<std::string>{
+                          "[2] " + p("x/a") + ": " + p("x/a") + ": Input/output error",
+                          "[0] " + p("x/b") + ": 1 replacements made",
+                          "[0] " + p("x/skip") + ": 0 replacements made",
+                          "[0] " + p("y/a") + ": 1 replacements made",
+                          "[0] " + p("y/b") + ": 1 replacements made",
+                          "[0] " + p("z/a") + ": 1 replacements made",
+                          "[0] " + p("z/b") + ": 1 replacements made",
+                      }));
+    const std::vector<std::string> backups = {"x/b-00", "y/a-00", "y/b-00", "z/a-00", "z/b-00"};
+    for (const std::string& backup : backups) {
+      EXPECT_EQ(get_file_attributes(dir.wide(backup))->hidden, row.writable) << backup;
+      EXPECT_EQ(read_file(dir / backup), "an old " + backup.substr(0, 3)) << backup;
+    }
+    EXPECT_FALSE(fs::exists(dir / "x/a-00"));
+    if (row.writable) {
+      EXPECT_EQ(unlisted_at_swap, std::vector<std::string>{});
+      std::string shared = read_file(dir / "shared.hidden");
+      EXPECT_EQ(shared.substr(0, 5), "kept\n");
+      std::vector<std::string> listed;
+      for (std::size_t at = 5, end; (end = shared.find('\n', at)) != std::string::npos; at = end + 1)
+        listed.push_back(shared.substr(at, end - at));
+      std::sort(listed.begin(), listed.end());
+      EXPECT_EQ(listed, (std::vector<std::string>{"a-00", "b-00"}));  // y/a took the name x/a left
+      EXPECT_EQ(read_file(dir / "z/.hidden"), "a-00\nb-00\n");
+    } else {
+      EXPECT_EQ(unlisted_at_swap.size(), backups.size() + 1);  // x/a's backup name too, before it failed
+      EXPECT_EQ(read_file(dir / "shared.hidden"), "kept\n");
+      EXPECT_FALSE(fs::exists(dir / "z/.hidden"));
+    }
+    EXPECT_EQ(temp_files(), std::vector<std::string>{});
+    store.UndoLast();
+    for (const std::string& name : names)
+      EXPECT_EQ(read_file(dir / name), name == "x/skip" ? "nothing" : "an old " + name) << name;
+    for (const char* folder : {"x", "y", "z"}) fs::remove_all(dir / folder);
+  }
+}
+
 // When all eleven backup names exist, only a backup of the program's own that no command
 // still holds may make room; otherwise the file is skipped and nothing is deleted.
 TEST_F(SwapSafety, ElevenExistingNamesOnlyFreeTheProgramsOwnUnheldBackups) {

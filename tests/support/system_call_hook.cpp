@@ -60,12 +60,17 @@ int hooked_fsetxattr(int fd, const char* name, const void* value, std::size_t si
   return real_system_calls().fsetxattr(fd, name, value, size, flags);
 }
 
+int hooked_replace_list(int folder_fd, const std::string& name, const struct stat* old, std::string_view bytes) {
+  if (refused(SysCall::replace_list, name.c_str())) return errno;
+  return real_system_calls().replace_list(folder_fd, name, old, bytes);
+}
+
 }  // namespace
 
 SystemCallHook::SystemCallHook(Hook hook) {
   g_hook = std::move(hook);
   system_calls() = SystemCalls{hooked_open,   hooked_linkat, hooked_renameat2, hooked_fsync,
-                               hooked_pwrite, hooked_fchmod, hooked_fsetxattr};
+                               hooked_pwrite, hooked_fchmod, hooked_fsetxattr, hooked_replace_list};
 }
 
 SystemCallHook::~SystemCallHook() {

@@ -17,6 +17,7 @@ enum class SysCall {
   write,              // pwrite
   fchmod,
   set_attribute,      // fsetxattr
+  replace_list,       // the replacement of a folder's .hidden (path: its name in the folder)
 };
 
 class SystemCallHook {
