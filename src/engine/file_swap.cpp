@@ -205,19 +205,20 @@ std::wstring resolve_target(const std::wstring& path) {
   return target;
 }
 
-TempFile create_temp_file(const std::wstring& folder) {
+TempFile create_unnamed_temp_file(const std::wstring& folder) {
   TempFile temp;
   temp.folder = folder;
-  const std::string native = to_utf8(folder);
-  temp.fd = system_calls().open(native.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (temp.fd >= 0) return temp;
-  const int error = errno;
+  temp.fd = system_calls().open(to_utf8(folder).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (temp.fd < 0) temp.error = errno;
+  return temp;
+}
+
+TempFile create_temp_file(const std::wstring& folder) {
+  TempFile temp = create_unnamed_temp_file(folder);
   // Kernels and file systems without unnamed files refuse the flag in one of these ways.
-  if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL) {
-    temp.error = error;
-    return temp;
-  }
-  std::string pattern = native + "/TMPXXXXXX.TMP";
+  if (temp.fd >= 0 || (temp.error != EOPNOTSUPP && temp.error != EISDIR && temp.error != EINVAL)) return temp;
+  temp.error = 0;
+  std::string pattern = to_utf8(folder) + "/TMPXXXXXX.TMP";
   temp.fd = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
   if (temp.fd < 0)
     temp.error = errno;

@@ -39,6 +39,8 @@ struct TempFile {
   std::wstring shown_name() const { return named() ? path : folder; }
 };
 TempFile create_temp_file(const std::wstring& folder);
+// Only an unnamed one: on failure (whatever the reason) fd is -1 and error tells why.
+TempFile create_unnamed_temp_file(const std::wstring& folder);
 
 // Where a swap failed: the errno value and the name the report shows with it.
 struct SwapFailure {

@@ -189,6 +189,8 @@ class ReplaceRun {
   PreparedFile prepare(std::size_t index);
   void prepare_into(PreparedFile& file);
   TempFile& temp_in(const std::wstring& folder);
+  // Has temporary files made ahead where the file at next and the files after it are.
+  void expect_temps(std::size_t next);
   void leave_folder();
   // Commits the steps that are ready; with wait, at least the first, waiting for it.
   void commit_ready(bool wait);
@@ -219,6 +221,8 @@ class ReplaceRun {
   bool finished_ = false;            // a file ended the run (cancel inside it, or a stop)
   std::wstring committed_folder_;    // the folder of the swaps since the last folder step
   bool swapped_in_folder_ = false;
+  std::wstring expected_folder_;     // the folder of the next files, as listed
+  std::size_t folder_end_ = 0;       // the first file after them
 };
 
 void ReplaceRun::run() {
@@ -228,6 +232,7 @@ void ReplaceRun::run() {
     finished_ = file.outcome == PreparedFile::Outcome::interrupted || file.outcome == PreparedFile::Outcome::stop;
     if (file.outcome == PreparedFile::Outcome::replaced) ++files_in_flight_;
     steps_.emplace_back(std::move(file));
+    if (!finished_) expect_temps(i + 1);
     commit_ready(files_in_flight_ >= files_ahead || steps_.size() >= steps_ahead);
   }
   leave_folder();
@@ -309,6 +314,17 @@ void ReplaceRun::prepare_into(PreparedFile& file) {
   file.folders_left = folders_left_;
   file.count = count;
   file.outcome = PreparedFile::Outcome::replaced;
+}
+
+void ReplaceRun::expect_temps(std::size_t next) {
+  if (next >= files_.size()) return temps_.expect(L"", L"");
+  std::wstring folder = folder_of(files_[next].path);
+  if (next >= folder_end_ || folder != expected_folder_) {
+    folder_end_ = next + 1;
+    while (folder_end_ < files_.size() && folder_of(files_[folder_end_].path) == folder) ++folder_end_;
+    expected_folder_ = std::move(folder);
+  }
+  temps_.expect(expected_folder_, folder_end_ < files_.size() ? folder_of(files_[folder_end_].path) : L"");
 }
 
 TempFile& ReplaceRun::temp_in(const std::wstring& folder) {

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <thread>
 
 #include "config/app_settings.h"
 #include "engine/replace_command.h"
@@ -164,6 +165,52 @@ TEST_F(SwapSafety, FolderThatMayNotBeWritten) {
   const auto lines = log.coloured_lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "[2] " + p("d") + ": Permission denied"), lines.end());
   EXPECT_EQ(temp_files(), std::vector<std::string>{});
+}
+
+// Temporary files are made ahead of their use on a helper thread. A folder where none can
+// be made still stops the run at its first file, even when no file there has a match and
+// the files before it were replaced; one that could not be made ahead (but can be made
+// when it is needed) changes nothing.
+TEST_F(SwapSafety, TemporaryFilesMadeAheadFailWhereTheyAreUsed) {
+  struct Row {
+    const char* what;
+    bool only_ahead;  // only the files made ahead fail, not those made where they are needed
+    std::vector<std::string> report;
+  } rows[] = {
+      {"a folder that may not be written", false,
+       {"[0] " + p("x/1") + ": 1 replacements made", "[0] " + p("x/2") + ": 0 replacements made",
+        "[0] " + p("x/3") + ": 1 replacements made", "[2] " + p("y") + ": Permission denied"}},
+      {"files made ahead fail", true,
+       {"[0] " + p("x/1") + ": 1 replacements made", "[0] " + p("x/2") + ": 0 replacements made",
+        "[0] " + p("x/3") + ": 1 replacements made", "[0] " + p("y/1") + ": 0 replacements made",
+        "[0] " + p("y/2") + ": 0 replacements made", "[0] " + p("z/1") + ": 1 replacements made"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::map<std::string, std::string> originals = {
+        {"x/1", "an old one"}, {"x/2", "nothing"}, {"x/3", "old"}, {"y/1", "nothing"}, {"y/2", "none"}, {"z/1", "old"}};
+    for (const char* folder : {"x", "y", "z"}) fs::create_directory(dir / folder);
+    for (const auto& [name, content] : originals) write_file(dir / name, content);
+    const std::thread::id main_thread = std::this_thread::get_id();
+    test::SystemCallHook hook([&](SysCall call, const char* path) {
+      if (call != SysCall::open_unnamed) return 0;
+      if (row.only_ahead) return std::this_thread::get_id() != main_thread ? EACCES : 0;
+      return std::string(path) == p("y") ? EACCES : 0;
+    });
+    log.clear();
+    EXPECT_TRUE(run({"x/1", "x/2", "x/3", "y/1", "y/2", "z/1"}));
+    std::vector<std::string> report;
+    for (const std::string& line : log.coloured_lines())
+      if (line.find(dir.path().string()) != std::string::npos) report.push_back(line);
+    EXPECT_EQ(report, row.report);
+    for (const auto& [name, content] : originals) {
+      const bool replaced = content.find("old") != std::string::npos && (row.only_ahead || name[0] == 'x');
+      EXPECT_EQ(read_file(dir / name), replaced ? std::regex_replace(content, std::regex("old"), "new") : content);
+    }
+    EXPECT_EQ(temp_files(), std::vector<std::string>{});
+    store.DeleteUndoFiles();
+    for (const char* folder : {"x", "y", "z"}) fs::remove_all(dir / folder);
+  }
 }
 
 // A backup's name is listed in .hidden before the backup exists, and a run lists the names
