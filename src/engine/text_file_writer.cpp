@@ -58,6 +58,11 @@ void TextFileWriter::Attach(int fd, const std::wstring& path) {
 }
 
 void TextFileWriter::Put(const wchar_t* text, std::size_t count) {
+  if (count >= direct_put_units) {  // encoded from where it is, sparing the copy
+    Flush(false);
+    encode_and_write(text, text + count, false);
+    return;
+  }
   while (count > 0) {
     if (cur_ == end_) Flush(false);
     const std::size_t n = std::min<std::size_t>(count, static_cast<std::size_t>(end_ - cur_));
@@ -80,9 +85,13 @@ void TextFileWriter::write_bytes(const char* data, std::size_t length) {
 }
 
 void TextFileWriter::Flush(bool final) {
-  const wchar_t* source = text_.get();
-  const wchar_t* source_end = cur_;
-  if (source == source_end && !final) return;
+  const wchar_t* const source_end = cur_;
+  if (source_end == text_.get() && !final) return;
+  cur_ = text_.get();  // taken, whatever happens: a failure ends the file
+  encode_and_write(text_.get(), source_end, final);
+}
+
+void TextFileWriter::encode_and_write(const wchar_t* source, const wchar_t* source_end, bool final) {
   if (!bytes_) bytes_.reset(new char[bytes_size_]);
   while (true) {
     char* target = bytes_.get();
@@ -92,14 +101,9 @@ void TextFileWriter::Flush(bool final) {
       codec_.set_status(converter::status_ok);
       continue;
     }
-    if (codec_.status() > 0) {
-      const std::int32_t status = codec_.status();
-      cur_ = text_.get();
-      throw converter::conversion_error(status);
-    }
-    break;
+    if (codec_.status() > 0) throw converter::conversion_error(codec_.status());
+    return;
   }
-  cur_ = text_.get();
 }
 
 void TextFileWriter::Close(bool sync) {

@@ -17,6 +17,8 @@ namespace corvasta {
 class TextFileWriter {
  public:
   static constexpr std::size_t text_buffer_units = 65536;
+  // A text put at once that is at least this long is encoded where it is, not copied first.
+  static constexpr std::size_t direct_put_units = text_buffer_units / 4;
 
   // Opens the codec for the encoding (throws conversion_error for an unknown name).
   explicit TextFileWriter(const std::wstring& encoding);
@@ -54,6 +56,8 @@ class TextFileWriter {
 
  private:
   void write_bytes(const char* data, std::size_t length);
+  // Encodes the text and writes its bytes; throws like Flush.
+  void encode_and_write(const wchar_t* source, const wchar_t* source_end, bool final);
 
   int fd_ = -1;
   static constexpr std::uint64_t writeback_chunk = 8 << 20;

@@ -67,3 +67,43 @@ TEST(TextFileWriter, LongTextThroughManyBuffers) {
 
 }  // namespace
 }  // namespace corvasta
+
+namespace corvasta {
+namespace {
+
+// Long texts are encoded where they are, short ones through the buffer; mixed, the file
+// holds them in order, in every kind of encoding, and a bad character inside a long text
+// fails it as it fails a short one.
+TEST(TextFileWriter, LongAndShortPutsKeepTheirOrder) {
+  const std::size_t long_length = TextFileWriter::direct_put_units + 5;
+  struct Row {
+    const wchar_t* encoding;
+    wchar_t character;
+  } rows[] = {{L"UTF-8", L'\u00e9'}, {L"UTF-16LE", L'\U0001F600'}, {L"ISO-2022-JP", L'\u65e5'}};
+  for (const Row& row : rows) {
+    TempDir dir;
+    TextFileWriter writer(row.encoding);
+    ASSERT_TRUE(writer.Open(dir.wide("out")));
+    std::wstring expected;
+    for (int i = 0; i < 6; ++i) {
+      const std::wstring text = i % 2 ? std::wstring(long_length, row.character) + L"<" + std::to_wstring(i) + L">"
+                                      : L"short " + std::to_wstring(i) + std::wstring(1, row.character);
+      writer.Put(text.data(), text.size());
+      expected += text;
+    }
+    writer.Close();
+    converter::codec codec;
+    ASSERT_TRUE(codec.open(row.encoding));
+    EXPECT_TRUE(codec.decode_all(test::read_file(dir / "out")) == expected) << test::narrow(row.encoding);
+  }
+  TempDir dir;
+  TextFileWriter writer(L"ISO-8859-1");
+  ASSERT_TRUE(writer.Open(dir.wide("bad")));
+  std::wstring text(long_length, L'a');
+  text[long_length / 2] = L'\u20ac';
+  writer.Put(L'x');
+  EXPECT_THROW(writer.Put(text.data(), text.size()), converter::conversion_error);
+}
+
+}  // namespace
+}  // namespace corvasta
