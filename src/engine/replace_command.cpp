@@ -549,7 +549,7 @@ bool ReplaceCommand::Execute(CommandContext& context) {
     StopLoaderOnCancel(loader, context);
     if (std::optional<SearchExpression> prepared = PrepareSearch(spec_, loader, log)) {
       const SearchExpression& expression = *prepared;
-      const RequiredBytes prefilter(expression.required_text(), expression.required_ignores_case(),
+      const RequiredBytes prefilter(expression.required_texts(), expression.required_ignores_case(),
                                     expression.regex(), loader.converter);
       ReplaceRun replace(files_, spec_, expression, loader, fast_paths_ ? &prefilter : nullptr, context,
                          [this](std::size_t index) { return upcoming_backup_names(index); });

@@ -69,30 +69,38 @@ std::set<wchar_t> folded_beyond_ascii(const std::wstring& folded, const Regex& r
 
 }  // namespace
 
-RequiredBytes::RequiredBytes(const std::wstring& required, bool ignore_case, const Regex& regex,
+RequiredBytes::RequiredBytes(const std::vector<std::wstring>& required, bool ignore_case, const Regex& regex,
                              converter::codec& codec) {
-  if (required.empty()) return;
-  for (wchar_t c : required)
-    if (static_cast<std::uint32_t>(c) > last_code_point || (c >= 0xD800 && c <= 0xDFFF)) return;
+  std::vector<std::wstring> usable;
+  for (const std::wstring& text : required) {
+    const bool encodable = std::none_of(text.begin(), text.end(), [](wchar_t c) {
+      return static_cast<std::uint32_t>(c) > last_code_point || (c >= 0xD800 && c <= 0xDFFF);
+    });
+    if (!text.empty() && encodable) usable.push_back(text);
+  }
+  if (usable.empty()) return;
   switch (codec.converter_type()) {
     case UCNV_UTF8:
-      build_utf8(required, ignore_case, regex);
+      build_utf8(usable, ignore_case, regex);
       break;
     case UCNV_US_ASCII:
     case UCNV_LATIN_1:
     case UCNV_SBCS:
-      build_table(required, ignore_case, regex, codec);
+      build_table(usable, ignore_case, regex, codec);
       break;
     default:
       break;  // several byte forms, shift states or byte orders: the decoded text decides
   }
-  if (!needle_.empty()) choose_pivot();
+  for (Needle& needle : needles_) needle.choose_pivot();
 }
 
-void RequiredBytes::build_utf8(const std::wstring& required, bool ignore_case, const Regex& regex) {
+void RequiredBytes::build_utf8(const std::vector<std::wstring>& required, bool ignore_case, const Regex& regex) {
   validation_ = Validation::utf8;
   if (!ignore_case) {
-    for (unsigned char b : to_utf8(required)) needle_.emplace_back().set(b);
+    for (const std::wstring& text : required) {
+      Needle& needle = needles_.emplace_back();
+      for (unsigned char b : to_utf8(text)) needle.positions.emplace_back().set(b);
+    }
     return;
   }
   // Ignoring case, a character stands for every character that folds as it does. Only
@@ -100,26 +108,31 @@ void RequiredBytes::build_utf8(const std::wstring& required, bool ignore_case, c
   // of such characters is searched (any run of the required text must be in a match).
   const auto& traits = regex.get_traits();
   std::wstring folded;
-  for (wchar_t c : required)
-    if (is_ascii(c)) folded += traits.translate_nocase(c);
+  for (const std::wstring& text : required)
+    for (wchar_t c : text)
+      if (is_ascii(c)) folded += traits.translate_nocase(c);
   const std::set<wchar_t> beyond_ascii = folded_beyond_ascii(folded, regex);
-  std::size_t best_start = 0, best_length = 0, start = 0;
-  for (std::size_t i = 0; i <= required.size(); ++i) {
-    const bool usable = i < required.size() && is_ascii(required[i]) &&
-                        beyond_ascii.count(traits.translate_nocase(required[i])) == 0;
-    if (usable) continue;
-    if (i - start > best_length) best_start = start, best_length = i - start;
-    start = i + 1;
-  }
-  for (std::size_t i = best_start; i < best_start + best_length; ++i) {
-    ByteSet& set = needle_.emplace_back();
-    const wchar_t f = traits.translate_nocase(required[i]);
-    for (unsigned b = 0; b < 0x80; ++b)
-      if (traits.translate_nocase(static_cast<wchar_t>(b)) == f) set.set(b);
+  for (const std::wstring& text : required) {
+    std::size_t best_start = 0, best_length = 0, start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+      const bool usable =
+          i < text.size() && is_ascii(text[i]) && beyond_ascii.count(traits.translate_nocase(text[i])) == 0;
+      if (usable) continue;
+      if (i - start > best_length) best_start = start, best_length = i - start;
+      start = i + 1;
+    }
+    if (best_length == 0) continue;
+    Needle& needle = needles_.emplace_back();
+    for (std::size_t i = best_start; i < best_start + best_length; ++i) {
+      ByteSet& set = needle.positions.emplace_back();
+      const wchar_t f = traits.translate_nocase(text[i]);
+      for (unsigned b = 0; b < 0x80; ++b)
+        if (traits.translate_nocase(static_cast<wchar_t>(b)) == f) set.set(b);
+    }
   }
 }
 
-void RequiredBytes::build_table(const std::wstring& required, bool ignore_case, const Regex& regex,
+void RequiredBytes::build_table(const std::vector<std::wstring>& required, bool ignore_case, const Regex& regex,
                                 converter::codec& codec) {
   validation_ = Validation::table;
   wchar_t table[256];
@@ -140,29 +153,35 @@ void RequiredBytes::build_table(const std::wstring& required, bool ignore_case, 
   for (unsigned b = 0; b < 0x80; ++b) invalid_ascii_ = invalid_ascii_ || invalid_[b];
   const auto& traits = regex.get_traits();
   const auto fold = [&](wchar_t c) { return ignore_case ? traits.translate_nocase(c) : c; };
-  for (wchar_t c : required) {
-    ByteSet& set = needle_.emplace_back();
-    for (unsigned b = 0; b < 256; ++b)
-      if (!invalid_[b] && fold(table[b]) == fold(c)) set.set(b);
+  for (const std::wstring& text : required) {
+    Needle& needle = needles_.emplace_back();
+    for (wchar_t c : text) {
+      ByteSet& set = needle.positions.emplace_back();
+      for (unsigned b = 0; b < 256; ++b)
+        if (!invalid_[b] && fold(table[b]) == fold(c)) set.set(b);
+    }
   }
 }
 
-void RequiredBytes::choose_pivot() {
+void RequiredBytes::Needle::choose_pivot() {
   // The position with the fewest bytes, a rare one when there is a choice.
   auto cost = [&](std::size_t i) {
     std::size_t common = 0;
     for (unsigned b = 0; b < 256; ++b)
-      if (needle_[i][b] && is_common(static_cast<unsigned char>(b))) ++common;
-    return needle_[i].count() * 4 + common;
+      if (positions[i][b] && is_common(static_cast<unsigned char>(b))) ++common;
+    return positions[i].count() * 4 + common;
   };
-  for (std::size_t i = 1; i < needle_.size(); ++i)
-    if (cost(i) < cost(pivot_)) pivot_ = i;
+  for (std::size_t i = 1; i < positions.size(); ++i)
+    if (cost(i) < cost(pivot)) pivot = i;
   for (unsigned b = 0; b < 256; ++b)
-    if (needle_[pivot_][b]) pivot_bytes_.push_back(static_cast<unsigned char>(b));
+    if (positions[pivot][b]) pivot_bytes.push_back(static_cast<unsigned char>(b));
 }
 
 bool RequiredBytes::rules_out(std::string_view bytes) const {
-  return active() && !contains(bytes) && valid(bytes);
+  if (!active()) return false;
+  const bool lacks_one =
+      std::any_of(needles_.begin(), needles_.end(), [&](const Needle& needle) { return !needle.found_in(bytes); });
+  return lacks_one && valid(bytes);
 }
 
 bool RequiredBytes::valid(std::string_view bytes) const {
@@ -183,28 +202,28 @@ bool RequiredBytes::valid(std::string_view bytes) const {
   return true;
 }
 
-bool RequiredBytes::contains(std::string_view bytes) const {
-  const std::size_t m = needle_.size();
+bool RequiredBytes::Needle::found_in(std::string_view bytes) const {
+  const std::size_t m = positions.size();
   if (bytes.size() < m) return false;
-  if (pivot_bytes_.empty()) return false;  // a character no byte stands for
+  if (pivot_bytes.empty()) return false;  // a character no byte stands for
   const auto* const text = reinterpret_cast<const unsigned char*>(bytes.data());
-  // The pivot may stand from pivot_ up to the last place that leaves room for the rest.
-  const unsigned char* p = text + pivot_;
-  const unsigned char* const last = text + bytes.size() - (m - pivot_);
+  // The pivot may stand from pivot up to the last place that leaves room for the rest.
+  const unsigned char* p = text + pivot;
+  const unsigned char* const last = text + bytes.size() - (m - pivot);
   while (p <= last) {
-    if (pivot_bytes_.size() == 1) {
-      p = static_cast<const unsigned char*>(std::memchr(p, pivot_bytes_[0], static_cast<std::size_t>(last - p) + 1));
+    if (pivot_bytes.size() == 1) {
+      p = static_cast<const unsigned char*>(std::memchr(p, pivot_bytes[0], static_cast<std::size_t>(last - p) + 1));
       if (p == nullptr) return false;
-    } else if (pivot_bytes_.size() == 2) {
-      p = find_either(p, last + 1, pivot_bytes_[0], pivot_bytes_[1]);
+    } else if (pivot_bytes.size() == 2) {
+      p = find_either(p, last + 1, pivot_bytes[0], pivot_bytes[1]);
       if (p > last) return false;
-    } else if (!needle_[pivot_][*p]) {
+    } else if (!positions[pivot][*p]) {
       ++p;
       continue;
     }
-    const unsigned char* const start = p - pivot_;
+    const unsigned char* const start = p - pivot;
     std::size_t i = 0;
-    while (i < m && needle_[i][start[i]]) ++i;
+    while (i < m && positions[i][start[i]]) ++i;
     if (i == m) return true;
     ++p;
   }

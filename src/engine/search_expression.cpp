@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <string_view>
+#include <vector>
 
 #include "config/app_settings.h"
 
@@ -106,6 +107,47 @@ bool alternates_at_top(const std::wstring& text) {
   return false;
 }
 
+// Whether the text is read by the Perl syntax, read literally: no syntax group bits, no
+// free spacing, no newline alternatives, no line break, and no "|" outside a group (an
+// alternative need not hold what the others do; one inside a group does not matter).
+bool plain_perl(const std::wstring& text, SyntaxOptions options) {
+  const SyntaxOptions unsafe = SyntaxOptions{rc::basic} | SyntaxOptions{boost::regbase::no_perl_ex} |
+                               SyntaxOptions{rc::mod_x} | SyntaxOptions{boost::regbase::newline_alt};
+  return (options & unsafe) == 0 && text.find(L'\n') == std::wstring::npos && !alternates_at_top(text);
+}
+
+bool is_plain(wchar_t c) { return c < 0x80 && (std::iswalnum(c) || c == L'_'); }
+bool is_quantifier(wchar_t c) { return std::wstring_view(L"*+?{").find(c) != std::wstring_view::npos; }
+
+// Where the group or comment opening at text[open] ends (just after its ")"); npos when
+// it cannot be told.
+std::size_t group_end(const std::wstring& text, std::size_t open) {
+  int depth = 0;
+  for (std::size_t i = open; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (c == L'\\') {
+      if (i + 1 < text.size() && text[i + 1] == L'Q') {
+        i = text.find(L"\\E", i + 2);
+        if (i == std::wstring::npos) return i;
+      }
+      ++i;
+    } else if (c == L'[') {
+      const std::size_t end = class_end(text, i);
+      if (end == std::wstring::npos) return end;
+      i = end - 1;
+    } else if (c == L'(' && text.compare(i, 3, L"(?#") == 0) {
+      i = text.find(L')', i);
+      if (i == std::wstring::npos) return i;
+      if (depth == 0) return i + 1;
+    } else if (c == L'(') {
+      ++depth;
+    } else if (c == L')' && --depth == 0) {
+      return i + 1;
+    }
+  }
+  return std::wstring::npos;
+}
+
 }  // namespace
 
 SyntaxOptions MakeSyntaxOptions(bool regex_mode, bool match_case, std::uint32_t option_flags) {
@@ -161,17 +203,66 @@ std::wstring WholeWordsText(const std::wstring& text, bool literal) {
 
 std::wstring RequiredText(const std::wstring& text, SyntaxOptions options) {
   if (options & rc::literal) return text;
-  // Only the Perl syntax, read literally: no syntax group bits, no free spacing, no
-  // newline alternatives, no line break, and no "|" outside a group (an alternative need
-  // not begin with the prefix; one inside a group after it does not matter).
-  const SyntaxOptions unsafe = SyntaxOptions{rc::basic} | SyntaxOptions{boost::regbase::no_perl_ex} |
-                               SyntaxOptions{rc::mod_x} | SyntaxOptions{boost::regbase::newline_alt};
-  if ((options & unsafe) != 0 || text.find(L'\n') != std::wstring::npos || alternates_at_top(text)) return {};
+  if (!plain_perl(text, options)) return {};
   std::size_t run = 0;
-  while (run < text.size() && text[run] < 0x80 && (std::iswalnum(text[run]) || text[run] == L'_')) ++run;
+  while (run < text.size() && is_plain(text[run])) ++run;
   // A quantifier after the run applies to its last character only.
-  if (run < text.size() && run > 0 && std::wstring_view(L"*+?{").find(text[run]) != std::wstring_view::npos) --run;
+  if (run < text.size() && run > 0 && is_quantifier(text[run])) --run;
   return text.substr(0, run);
+}
+
+std::vector<std::wstring> RequiredTexts(const std::wstring& text, SyntaxOptions options) {
+  if (options & rc::literal) return {text};
+  // A backtracking verb can end a match early ((*ACCEPT)), wherever it stands.
+  if (!plain_perl(text, options) || text.find(L"(*") != std::wstring::npos) return {};
+  std::vector<std::wstring> found;
+  std::wstring run;
+  const auto end_run = [&](bool quantified) {
+    if (quantified && !run.empty()) run.pop_back();  // the quantifier applies to the last letter
+    if (!run.empty()) found.push_back(run);
+    run.clear();
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const wchar_t c = text[i];
+    if (is_plain(c)) {
+      run += c;
+      ++i;
+      continue;
+    }
+    if (is_quantifier(c)) {
+      end_run(true);
+      if (c == L'{') {
+        i = text.find(L'}', i);
+        if (i == std::wstring::npos) break;
+      }
+      ++i;
+      continue;
+    }
+    end_run(false);
+    if (c == L'\\') {
+      // Only escapes of one character that stand for a class, an assertion or a
+      // punctuation mark are stepped over; anything longer ends the reading.
+      if (i + 1 >= text.size()) break;
+      const wchar_t next = text[i + 1];
+      const bool punctuation = next < 0x80 && std::iswpunct(next);
+      if (!punctuation && std::wstring_view(L"wWdDsShHvVbBAzZG").find(next) == std::wstring_view::npos) break;
+      i += 2;
+    } else if (c == L'[') {
+      i = class_end(text, i);
+      if (i == std::wstring::npos) break;
+    } else if (c == L'(') {
+      // A group may match anything, or nothing; what follows it is still needed. A group
+      // that is more than a group (a look-around, a modifier, a condition) ends the reading.
+      if (text.compare(i, 3, L"(?#") != 0 && text.compare(i, 2, L"(?") == 0 && text.compare(i, 3, L"(?:") != 0) break;
+      i = group_end(text, i);
+      if (i == std::wstring::npos) break;
+    } else {
+      ++i;  // any other character: ".", "^", "$", a space, punctuation, a letter beyond ASCII
+    }
+  }
+  end_run(false);
+  return found;
 }
 
 bool ContainsText(const wchar_t* text, std::size_t length, const std::wstring& needle) {
@@ -193,6 +284,7 @@ void SearchExpression::Build(const std::wstring& text, bool whole_words, SyntaxO
   whole_words_ = whole_words;
   if (text.empty()) return;
   required_text_ = RequiredText(text, options);
+  required_texts_ = RequiredTexts(text, options);
   required_ignores_case_ = (options & rc::icase) != 0;
   if (!whole_words) {
     compiled_text_ = text;

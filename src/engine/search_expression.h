@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "files/regex_types.h"
 
@@ -41,12 +42,16 @@ class SearchExpression {
   // Whether the required text is to be compared ignoring case (by the expression's own
   // case folding) rather than exactly.
   bool required_ignores_case() const { return required_ignores_case_; }
+  // Every stretch of text every match holds somewhere (RequiredTexts), compared as the
+  // required text is: a text without one of them has no match.
+  const std::vector<std::wstring>& required_texts() const { return required_texts_; }
 
  private:
   std::wstring text_;
   bool whole_words_ = false;
   std::wstring compiled_text_;
   std::wstring required_text_;
+  std::vector<std::wstring> required_texts_;
   bool required_ignores_case_ = false;
   Regex regex_;
 };
@@ -56,6 +61,10 @@ class SearchExpression {
 // without alternatives. Empty otherwise. When options ignore case, a match holds it only
 // up to case.
 std::wstring RequiredText(const std::wstring& text, SyntaxOptions options);
+// Every stretch of plain letters and digits that every match of a search text holds, in
+// order (the text before a group, those after it, and so on), as far as it can be told
+// safely; empty when nothing can. Held up to case as RequiredText is.
+std::vector<std::wstring> RequiredTexts(const std::wstring& text, SyntaxOptions options);
 
 // Whether text holds needle (an empty needle is always held).
 bool ContainsText(const wchar_t* text, std::size_t length, const std::wstring& needle);

@@ -211,7 +211,12 @@ TEST_F(ReplaceFastPaths, RandomTextsAndExpressionsGiveThePlainResults) {
       spec.whole_words = random.chance(25);
       // Expressions that begin with the word and then look around it, so that a walk that
       // jumps from one occurrence of the word to the next must see what lies around it.
-      switch (regex ? random.below(10) : 0) {
+      // Some need a second word after a group or a character as well.
+      const std::wstring tail = random.word(encoding.alphabet);
+      bool needs_tail = false;
+      switch (regex ? random.below(12) : 0) {
+        case 10: spec.pattern = word + L"(\\w*)" + tail, needs_tail = true; break;
+        case 11: spec.pattern = word + L".?" + tail + (random.chance(50) ? L"+" : L"?"), needs_tail = true; break;
         case 0: spec.pattern = word; break;
         case 1: spec.pattern = word + L"(\\w*)"; break;
         case 2: spec.pattern = L"^" + word; break;
@@ -234,7 +239,11 @@ TEST_F(ReplaceFastPaths, RandomTextsAndExpressionsGiveThePlainResults) {
         const std::string name = "f" + std::to_string(f) + ".txt";
         // Some texts span several of the blocks raw bytes are checked in.
         const std::size_t length = random.below(random.chance(20) ? 400 : 120);
-        std::string bytes = encode(random.text(encoding.alphabet, word, length), encoding.encoding);
+        // Files of the second word's expressions hold the whole of a match, or the second
+        // word without its last letter (which "?" makes optional), or the first word alone.
+        std::wstring sample = word;
+        if (needs_tail && random.chance(60)) sample += random.chance(50) ? tail : tail.substr(0, tail.size() - 1);
+        std::string bytes = encode(random.text(encoding.alphabet, sample, length), encoding.encoding);
         if (!encoding.invalid.empty() && random.chance(15)) {
           const std::string& fault = encoding.invalid[random.below(encoding.invalid.size())];
           bytes.insert(random.chance(50) ? bytes.size() : random.below(bytes.size() + 1), fault);

@@ -61,7 +61,7 @@ TEST(RequiredBytes, CaseFamiliesBeyondAsciiAreNeverRuledOut) {
     const Regex regex = compile(row.pattern, true);
     converter::codec codec;
     ASSERT_TRUE(codec.open(L"UTF-8"));
-    const RequiredBytes required(row.pattern, true, regex, codec);
+    const RequiredBytes required({row.pattern}, true, regex, codec);
     const std::wstring text = row.text;
     const std::string bytes = to_utf8(text);
     const std::string label = test::narrow(row.pattern) + " in " + bytes;
@@ -79,11 +79,29 @@ TEST(RequiredBytes, FoldingComesFromTheExpressionsLocale) {
   const Regex regex = compile(L"IS", true, turkish);
   converter::codec codec;
   ASSERT_TRUE(codec.open(L"UTF-8"));
-  const RequiredBytes required(L"IS", true, regex, codec);
+  const RequiredBytes required({L"IS"}, true, regex, codec);
   const std::wstring text = L"\u0131s";
   ASSERT_TRUE(boost::regex_search(text, regex));
   EXPECT_FALSE(required.rules_out(to_utf8(text)));
   EXPECT_TRUE(required.rules_out("nothing here"));
+}
+
+// A text lacking any one of the required texts is ruled out; one holding all of them, in
+// any order, is not.
+TEST(RequiredBytes, EveryRequiredTextIsLookedFor) {
+  struct Row {
+    const char* bytes;
+    bool ruled_out;
+  } rows[] = {
+      {"a foo and a 42", false}, {"42 before FOO", false}, {"only foo", true}, {"only 42", true}, {"", true},
+  };
+  for (const wchar_t* encoding : {L"UTF-8", L"windows-1253"}) {
+    converter::codec codec;
+    ASSERT_TRUE(codec.open(encoding));
+    const Regex regex = compile(L"x", true);
+    const RequiredBytes required({L"foo", L"42"}, true, regex, codec);
+    for (const Row& row : rows) EXPECT_EQ(required.rules_out(row.bytes), row.ruled_out) << row.bytes;
+  }
 }
 
 // Bytes that do not decode are never ruled out, so the decoder still reports them, at any
@@ -101,7 +119,7 @@ TEST(RequiredBytes, InvalidBytesAreLeftToTheDecoder) {
     converter::codec codec;
     ASSERT_TRUE(codec.open(row.encoding));
     const Regex regex = compile(L"needle", false);
-    const RequiredBytes required(L"needle", false, regex, codec);
+    const RequiredBytes required({L"needle"}, false, regex, codec);
     ASSERT_TRUE(required.active());
     EXPECT_TRUE(required.rules_out(text)) << test::narrow(row.encoding);
     for (std::size_t at : {std::size_t{0}, std::size_t{17}, std::size_t{63}, text.size()}) {

@@ -233,6 +233,51 @@ TEST(RequiredText, OnlyWhatEveryMatchMustHold) {
   for (const Row& row : rows) EXPECT_EQ(RequiredText(row.text, row.options), row.required) << row.text;
 }
 
+// Every stretch of letters and digits outside groups is needed, wherever it stands; what
+// cannot be read safely ends the list (or empties it, where a match may avoid them all).
+TEST(RequiredTexts, EveryStretchEveryMatchMustHold) {
+  const SyntaxOptions perl = MakeSyntaxOptions(true, true, default_option_flags);
+  using Texts = std::vector<std::wstring>;
+  struct Row {
+    const wchar_t* text;
+    SyntaxOptions options;
+    Texts required;
+  } rows[] = {
+      {L"a(b|c)", MakeSyntaxOptions(false, true), {L"a(b|c)"}},
+      {L"foo(\\w+)42", perl, {L"foo", L"42"}},
+      {L"foo(a|b)bar", perl, {L"foo", L"bar"}},
+      {L"(a|b)?bar", perl, {L"bar"}},
+      {L"foo(?:x|y)*bar", perl, {L"foo", L"bar"}},
+      {L"foo(a(b)c)bar", perl, {L"foo", L"bar"}},
+      {L"foo[)(]bar", perl, {L"foo", L"bar"}},           // parentheses as members
+      {L"foo([)]|x)bar", perl, {L"foo", L"bar"}},
+      {L"foo(\\))bar", perl, {L"foo", L"bar"}},           // an escaped one
+      {L"foo(\\Q)\\E)bar", perl, {L"foo", L"bar"}},        // a quoted one
+      {L"foo(?#a(b)bar", perl, {L"foo", L"bar"}},         // a comment ends at its first ")"
+      {L"ab*cd", perl, {L"a", L"cd"}},                   // the quantifier takes the b
+      {L"ab{2,3}cd", perl, {L"a", L"cd"}},
+      {L"ab+?cd", perl, {L"a", L"cd"}},
+      {L"foo\\d{2}bar", perl, {L"foo", L"bar"}},
+      {L"foo.bar", perl, {L"foo", L"bar"}},
+      {L"foo\\.bar", perl, {L"foo", L"bar"}},
+      {L"^foo bar$", perl, {L"foo", L"bar"}},
+      {L"foo\\bbar", perl, {L"foo", L"bar"}},
+      {L"foo\\x{41}bar", perl, {L"foo"}},                // a longer escape ends the reading
+      {L"foo\\1bar", perl, {L"foo"}},
+      {L"foo\\Qx\\Ebar", perl, {L"foo"}},
+      {L"foo(?i)bar", perl, {L"foo"}},                   // a modifier
+      {L"foo(?=x)bar", perl, {L"foo"}},                  // a look-ahead
+      {L"foo(?<n>x)bar", perl, {L"foo"}},
+      {L"foo(a(*ACCEPT))bar", perl, Texts{}},            // a verb may end the match early
+      {L"foo|bar", perl, Texts{}},
+      {L"foo(a)|bar", perl, Texts{}},
+      {L"foo(a", perl, {L"foo"}},
+      {L"foo[a", perl, Texts{}},
+      {L"foo", MakeSyntaxOptions(true, true, option_bit::ignore_whitespace), Texts{}},
+  };
+  for (const Row& row : rows) EXPECT_EQ(RequiredTexts(row.text, row.options), row.required) << row.text;
+}
+
 TEST(ContainsText, FindsAnywhereIncludingTheEnds) {
   const std::wstring text = L"xxfoofoxfoo";
   EXPECT_TRUE(ContainsText(text.data(), text.size(), L"foo"));
