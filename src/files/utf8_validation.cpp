@@ -170,7 +170,7 @@ __attribute__((target("avx2"))) std::size_t avx2_valid_prefix(const unsigned cha
     if (last) {
       // The rest, padded with ASCII, which also shows up a sequence cut off by the end.
       std::memset(tail, 0, sizeof tail);
-      std::memcpy(tail, p + i, n - i);
+      if (n > i) std::memcpy(tail, p + i, n - i);
       block = tail;
     }
     const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
