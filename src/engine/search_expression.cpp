@@ -1,5 +1,6 @@
 #include "engine/search_expression.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cwchar>
@@ -74,35 +75,46 @@ std::size_t class_end(const std::wstring& text, std::size_t open) {
   return std::wstring::npos;
 }
 
+// The end (just past it) of the stretch at text[i] inside which no group opens or closes
+// and no "|" counts: an escaped character, a quoted stretch (\Q to \E, or to the end of
+// the text), a bracket expression or a comment. i when text[i] opens none; npos when a
+// bracket expression or a comment does not end.
+std::size_t opaque_end(const std::wstring& text, std::size_t i) {
+  if (text[i] == L'\\') {
+    if (i + 1 < text.size() && text[i + 1] == L'Q') {
+      const std::size_t end = text.find(L"\\E", i + 2);
+      return end == std::wstring::npos ? text.size() : end + 2;
+    }
+    return std::min(i + 2, text.size());
+  }
+  if (text[i] == L'[') return class_end(text, i);
+  if (text.compare(i, 3, L"(?#") == 0) {
+    const std::size_t close = text.find(L')', i);
+    return close == std::wstring::npos ? close : close + 1;
+  }
+  return i;
+}
+
 // Whether a Perl expression has a "|" outside every group, bracket expression, quoted
 // stretch and comment: a match of one alternative need not begin like the others. Anything
 // it cannot follow counts as such a "|".
 bool alternates_at_top(const std::wstring& text) {
   int depth = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const wchar_t c = text[i];
-    if (c == L'\\') {
-      if (i + 1 < text.size() && text[i + 1] == L'Q') {
-        const std::size_t end = text.find(L"\\E", i + 2);
-        if (end == std::wstring::npos) return false;  // literal to the end
-        i = end + 1;
-      } else {
-        ++i;
-      }
-    } else if (c == L'[') {
-      const std::size_t end = class_end(text, i);
-      if (end == std::wstring::npos) return true;
-      i = end - 1;
-    } else if (c == L'(' && text.compare(i, 3, L"(?#") == 0) {
-      i = text.find(L')', i);
-      if (i == std::wstring::npos) return true;
-    } else if (c == L'(') {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t end = opaque_end(text, i);
+    if (end == std::wstring::npos) return true;
+    if (end != i) {
+      i = end;
+      continue;
+    }
+    if (text[i] == L'(') {
       ++depth;
-    } else if (c == L')') {
+    } else if (text[i] == L')') {
       if (--depth < 0) return true;
-    } else if (c == L'|' && depth == 0) {
+    } else if (text[i] == L'|' && depth == 0) {
       return true;
     }
+    ++i;
   }
   return false;
 }
@@ -123,27 +135,20 @@ bool is_quantifier(wchar_t c) { return std::wstring_view(L"*+?{").find(c) != std
 // it cannot be told.
 std::size_t group_end(const std::wstring& text, std::size_t open) {
   int depth = 0;
-  for (std::size_t i = open; i < text.size(); ++i) {
-    const wchar_t c = text[i];
-    if (c == L'\\') {
-      if (i + 1 < text.size() && text[i + 1] == L'Q') {
-        i = text.find(L"\\E", i + 2);
-        if (i == std::wstring::npos) return i;
-      }
-      ++i;
-    } else if (c == L'[') {
-      const std::size_t end = class_end(text, i);
-      if (end == std::wstring::npos) return end;
-      i = end - 1;
-    } else if (c == L'(' && text.compare(i, 3, L"(?#") == 0) {
-      i = text.find(L')', i);
-      if (i == std::wstring::npos) return i;
-      if (depth == 0) return i + 1;
-    } else if (c == L'(') {
+  for (std::size_t i = open; i < text.size();) {
+    const std::size_t end = opaque_end(text, i);
+    if (end == std::wstring::npos) return end;
+    if (end != i) {
+      if (depth == 0) return end;  // the comment opening at open
+      i = end;
+      continue;
+    }
+    if (text[i] == L'(') {
       ++depth;
-    } else if (c == L')' && --depth == 0) {
+    } else if (text[i] == L')' && --depth == 0) {
       return i + 1;
     }
+    ++i;
   }
   return std::wstring::npos;
 }
