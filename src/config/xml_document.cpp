@@ -103,33 +103,43 @@ void XMLDocument::parse(std::string_view bytes) {
   }
 }
 
-// Depth first without recursion: `open` holds the ancestors whose closing tag is still due.
-std::wstring XMLDocument::serialize() const {
-  std::wstring out;
-  const XMLNode* node = root();
-  if (node == nullptr) return out;
+namespace {
+
+// Hands the written form of the tree from node on to put, a piece at a time. Depth first
+// without recursion: `open` holds the ancestors whose closing tag is still due.
+template <typename Put>
+void write_tree(const XMLNode* node, Put put) {
+  if (node == nullptr) return;
   std::vector<const XMLNode*> open;
+  const auto indent = [&] { put(std::wstring(open.size(), L'\t')); };
   while (node != nullptr) {
-    out.append(open.size(), L'\t');
-    out += node->write_open();
+    indent();
+    put(node->write_open());
     if (node->first_child() != nullptr) {
-      out += L'\n';
+      put(L"\n");
       open.push_back(node);
       node = node->first_child();
       continue;
     }
-    out += node->write_close();
+    put(node->write_close());
     while (node->next_sibling() == nullptr && !open.empty()) {
       node = open.back();
       open.pop_back();
-      out += L'\n';
-      out.append(open.size(), L'\t');
-      out += node->write_close();
+      put(L"\n");
+      indent();
+      put(node->write_close());
     }
     node = node->next_sibling();
-    if (node != nullptr) out += L'\n';
+    if (node != nullptr) put(L"\n");
   }
-  out += L'\n';
+  put(L"\n");
+}
+
+}  // namespace
+
+std::wstring XMLDocument::serialize() const {
+  std::wstring out;
+  write_tree(root(), [&](std::wstring_view piece) { out += piece; });
   return out;
 }
 
@@ -151,8 +161,12 @@ void XMLDocument::save(std::wstring_view path) {
 
 std::string XMLDocument::to_bytes() {
   encoding_ = "UTF-8";
-  return "\xEF\xBB\xBF<?xml version=\"" + version_ + "\" encoding=\"" + encoding_ + "\" standalone=\"" + standalone_ +
-         "\"?>\n" + detail::encode_utf8(serialize());
+  std::string out = "\xEF\xBB\xBF<?xml version=\"" + version_ + "\" encoding=\"" + encoding_ + "\" standalone=\"" +
+                    standalone_ + "\"?>\n";
+  // Encoded a piece at a time: a large tree (the undo journal of a run over many files) is
+  // never held whole as wide text as well.
+  write_tree(root(), [&](std::wstring_view piece) { detail::append_encoded_utf8(out, piece); });
+  return out;
 }
 
 XMLElement* XMLDocument::add_element(XMLNode* parent, std::wstring name) {

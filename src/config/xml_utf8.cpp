@@ -31,11 +31,15 @@ bool decode_utf8(std::string_view bytes, std::wstring& out) {
 std::string encode_utf8(std::wstring_view text) {
   std::string out;
   out.reserve(text.size());
+  append_encoded_utf8(out, text);
+  return out;
+}
+
+void append_encoded_utf8(std::string& out, std::wstring_view text) {
   for (wchar_t w : text) {
     const auto cp = static_cast<std::uint32_t>(w);
     corvasta::append_utf8(out, cp != 0 && is_scalar(cp) ? cp : replacement);
   }
-  return out;
 }
 
 std::wstring forward_slashes(std::wstring_view path) {

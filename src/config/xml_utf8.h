@@ -15,6 +15,8 @@ bool decode_utf8(std::string_view bytes, std::wstring& out);
 // Surrogates, values beyond U+10FFFF and NUL (which would end the text when the file is read
 // back) become U+FFFD.
 std::string encode_utf8(std::wstring_view text);
+// The same, appended to out.
+void append_encoded_utf8(std::string& out, std::wstring_view text);
 
 // A path with every "\" turned into "/", as the configuration layer takes its names.
 std::wstring forward_slashes(std::wstring_view path);

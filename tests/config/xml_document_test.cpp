@@ -178,6 +178,19 @@ TEST(XMLDocumentFile, SaveWritesMarkPrologAndTree) {
   EXPECT_EQ(tree_text(loaded.root()), tree_text(document.root()));
 }
 
+// The bytes are the written form in UTF-8 whole, encoded piece by piece: what UTF-8
+// cannot hold, and NUL, become U+FFFD.
+TEST(XMLDocumentFile, BytesAreTheWrittenFormInUtf8) {
+  XMLDocument document;
+  build_settings(document);
+  XMLNode* zero = XMLDocument::find_path(document.root(), L"/Corvasta/Options/value");
+  zero->set_text(std::wstring(L"caf\u00E9 \U0001F600 ") + wchar_t(0xD800) + wchar_t(0) + wchar_t(0x110000));
+  std::wstring written = document.serialize();
+  for (wchar_t& c : written)
+    if (c == 0 || c == 0xD800 || c == 0x110000) c = 0xFFFD;
+  EXPECT_EQ(document.to_bytes(), kHead + utf8(written));
+}
+
 TEST(XMLDocumentFile, SaveKeepsVersionAndStandaloneAndSetsUtf8) {
   TempDir dir;
   write_file(dir / "in.xml", "<?xml version='1.0' standalone='no'?>\r\n<a>x</a>\r\n");
