@@ -229,6 +229,9 @@ TEST(RequiredText, OnlyWhatEveryMatchMustHold) {
       {L"foo", MakeSyntaxOptions(true, true, option_bit::syntax_basic), L""},
       {L"foo", MakeSyntaxOptions(true, true, option_bit::ignore_whitespace), L""},
       {L"foo", MakeSyntaxOptions(true, false, default_option_flags), L"foo"},
+      // With no escapes in bracket expressions, "[\\]" is one and the "|" after it is free.
+      {L"a[\\]|[x]", MakeSyntaxOptions(true, true, default_option_flags | option_bit::extended_no_escape_in_lists), L""},
+      {L"a[\\]|[x]", MakeSyntaxOptions(true, true, default_option_flags | option_bit::basic_no_escape_in_lists), L""},
   };
   for (const Row& row : rows) EXPECT_EQ(RequiredText(row.text, row.options), row.required) << row.text;
 }
