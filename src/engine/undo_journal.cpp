@@ -158,12 +158,15 @@ class Reader {
   template <typename Number>
   static Number number(const XMLNode* element, const wchar_t* name) {
     const std::wstring* value = element->attribute(name);
-    if (value == nullptr) damaged("<" + to_utf8(element->name()) + "> lacks " + to_utf8(name));
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) about "<" + a temporary at -O3.
+    std::string element_name = "<";
+    element_name.append(to_utf8(element->name())).append(">");
+    if (value == nullptr) damaged(element_name + " lacks " + to_utf8(name));
     const std::string digits = to_utf8(*value);
     Number result{};
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), result);
     if (error != std::errc() || end != digits.data() + digits.size() || digits.empty())
-      damaged("<" + to_utf8(element->name()) + "> has " + to_utf8(name) + "=\"" + digits + "\"");
+      damaged(element_name + " has " + to_utf8(name) + "=\"" + digits + "\"");
     return result;
   }
 
