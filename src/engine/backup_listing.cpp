@@ -24,7 +24,7 @@ BackupListing::Listing BackupListing::submit(std::vector<std::wstring> names) {
   return listing;
 }
 
-HelperLane::Ticket BackupListing::list_ahead(std::vector<std::wstring> names) {
+HelperThreads::Ticket BackupListing::list_ahead(std::vector<std::wstring> names) {
   if (names.empty()) return nullptr;
   ahead_.push_back(submit(std::move(names)));
   return ahead_.back().written;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/helper_lane.h"
+#include "engine/helper_threads.h"
 
 namespace corvasta {
 
@@ -29,7 +29,7 @@ class BackupListing {
 
   // Lists names (the backups the prepared files of one folder will take) without waiting.
   // The ticket is done once the list is written, or could not be; none for no names.
-  HelperLane::Ticket list_ahead(std::vector<std::wstring> names);
+  HelperThreads::Ticket list_ahead(std::vector<std::wstring> names);
   // Makes sure backup is listed before its swap: waits for a listing ahead that holds it,
   // or lists it now (and, with it, the names in upcoming of the same folder). A name that
   // cannot be listed leaves the backup visible; the run goes on.
@@ -45,7 +45,7 @@ class BackupListing {
   // A write of .hidden handed to the lane; added is filled there with the names that were
   // not listed before and now are.
   struct Listing {
-    HelperLane::Ticket written;
+    HelperThreads::Ticket written;
     std::set<std::wstring> names;
     std::shared_ptr<std::vector<std::wstring>> added;
   };
@@ -58,7 +58,7 @@ class BackupListing {
 
   std::set<std::wstring> waiting_;  // names this run added that no backup has yet
   std::deque<Listing> ahead_;       // listings whose results are not taken in yet
-  HelperLane lane_;
+  HelperThreads lane_;
 };
 
 }  // namespace corvasta

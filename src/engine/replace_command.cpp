@@ -122,7 +122,7 @@ struct PreparedFile {
   std::uint64_t count = 0;
   TempFile temp;
   SyncAhead::Ticket synced;
-  HelperLane::Ticket listed;  // the listing of its backup's name ahead, once its folder is left
+  HelperThreads::Ticket listed;  // the listing of its backup's name ahead, once its folder is left
   std::vector<LostAttribute> lost;
   std::size_t folders_left = 0;  // how many folders the run had left when it was prepared
 };
@@ -345,7 +345,7 @@ void ReplaceRun::leave_folder() {
     if (auto name = first_free_backup_name(files_[file.index].target)) names.push_back(std::move(*name));
   }
   std::reverse(names.begin(), names.end());
-  const HelperLane::Ticket listed = listing_.list_ahead(std::move(names));
+  const HelperThreads::Ticket listed = listing_.list_ahead(std::move(names));
   for (PreparedFile* file : in_folder) file->listed = listed;
   steps_.emplace_back(FolderLeft{temps_.folder(), temps_.release(), nullptr});
   ++folders_left_;

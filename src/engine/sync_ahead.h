@@ -3,43 +3,20 @@
 // next files. A journaling file system commits the syncs that wait together in one
 // journal write, so many syncs in flight cost little more than one, where one after
 // another each waits for its own. The helpers only call fsync: what a sync is waited for
-// before (a swap, a report line) stays with the run, in its order. Threads are started at
-// the first sync; the destructor waits for every sync still running. Owned by one run.
+// before (a swap, a report line) stays with the run, in its order. Owned by one run.
 
-#include <condition_variable>
-#include <deque>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
+
+#include "engine/helper_threads.h"
 
 namespace corvasta {
 
 class SyncAhead {
  public:
-  // A sync handed to the helpers.
-  class Job {
-   public:
-    bool done() const;
-    // Waits until the sync has run; its errno value, 0 on success.
-    int wait() const;
+  // A sync handed to the helpers: its wait() gives its errno value, 0 on success.
+  using Ticket = HelperThreads::Ticket;
 
-   private:
-    friend class SyncAhead;
-    explicit Job(SyncAhead& owner) : owner_(owner) {}
-    SyncAhead& owner_;
-    int fd_ = -1;         // the file to sync, or -1 for folder_
-    std::wstring folder_;
-    bool done_ = false;   // guarded by the owner's mutex
-    int error_ = 0;
-  };
-  using Ticket = std::shared_ptr<Job>;
-
-  explicit SyncAhead(unsigned threads = default_threads);
-  ~SyncAhead();
-  SyncAhead(const SyncAhead&) = delete;
-  SyncAhead& operator=(const SyncAhead&) = delete;
+  explicit SyncAhead(unsigned threads = default_threads) : helpers_(threads) {}
 
   // fsync of an open file; the descriptor must stay open until the job is done.
   Ticket sync_file(int fd);
@@ -50,18 +27,7 @@ class SyncAhead {
   static constexpr unsigned default_threads = 16;
 
  private:
-  Ticket submit(Ticket job);
-  void work();
-  // Syncs the job's file or folder; the error number, 0 when it succeeded.
-  static int sync(const Job& job);
-
-  unsigned thread_count_;
-  std::vector<std::thread> threads_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;       // a job was queued, or the owner is closing
-  mutable std::condition_variable finished_;  // a job is done
-  std::deque<Ticket> queue_;
-  bool closing_ = false;
+  HelperThreads helpers_;
 };
 
 }  // namespace corvasta

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/file_swap.h"
-#include "engine/helper_lane.h"
+#include "engine/helper_threads.h"
 
 namespace corvasta {
 
@@ -69,11 +69,11 @@ class TemporaryFiles {
   // A file made ahead on the helper thread: filled there once made is done.
   struct Ahead {
     std::wstring folder;
-    HelperLane::Ticket made;
+    HelperThreads::Ticket made;
     std::shared_ptr<TempFile> file;
   };
   std::vector<Ahead> ahead_;
-  HelperLane lane_;  // destroyed first: every job has run before the members above go
+  HelperThreads lane_;  // destroyed first: every job has run before the members above go
 };
 
 // Closes a temporary file taken over from TemporaryFiles and deletes it if it has a name.
