@@ -1,5 +1,5 @@
 #pragma once
-// The search specification engine tests run with: every file ("*"), UTF-8, matching case,
+// The search the engine tests run with: every file ("*"), UTF-8, matching case,
 // the replacement options from the settings.
 
 #include <string>
