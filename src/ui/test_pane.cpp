@@ -108,15 +108,11 @@ TestPane::TestPane(QWidget* parent) : BorderPane(parent), text_(new RichTextFiel
   setFocusProxy(text_);
 
   font_ = std::make_unique<PageFont>(*text_);
-  add_command(command_id::reload_test_file, {.run =
-                                                 [this] {
-                                                   Reload();
-                                                   Activate();
-                                                 },
-                                             .enabled = [this] { return !path_.empty(); }});
-  add_command(command_id::save_as, {.run = [this] { save_as(); },
-                                     .enabled = [this] { return !text_->document()->isEmpty(); },
-                                     .accepts = [this] { return is_front_page(); }});
+  add_command(command_id::reload_test_file, {.run = [this] {
+                Reload();
+                Activate();
+              }});
+  add_command(command_id::save_as, {.run = [this] { save_as(); }, .accepts = [this] { return is_front_page(); }});
   add_command(command_id::fonts_changed, {.run = [this] { apply_fonts(); }});
   service_hooks().load_test_file = [this](const std::wstring& path, const std::wstring& converter) {
     LoadFile(path, converter);
@@ -198,6 +194,8 @@ std::wstring TestPane::GetText() {
 }
 
 bool TestPane::HasText() { return !text_->document()->isEmpty(); }
+
+bool TestPane::has_text_to_save() const { return !text_->document()->isEmpty(); }
 
 std::int64_t TestPane::GetTextLength() {
   const QTextDocument& document = *text_->document();

@@ -19,6 +19,7 @@
 
 #include "files/command_sinks.h"
 #include "ui/border_pane.h"
+#include "ui/command_rules.h"
 #include "ui/command_target.h"
 
 class QMimeData;
@@ -28,7 +29,7 @@ namespace corvasta::ui {
 class PageFont;
 class RichTextField;
 
-class TestPane : public BorderPane, public CommandTarget, public TestPaneAccess {
+class TestPane : public BorderPane, public CommandTarget, public TestPaneAccess, public SaveTarget {
   Q_OBJECT
 
  public:
@@ -51,6 +52,11 @@ class TestPane : public BorderPane, public CommandTarget, public TestPaneAccess 
   void GetSelection(std::int64_t& start, std::int64_t& end) override;
   void ReplaceSelection(const std::wstring& text) override;
   void Activate() override;
+
+  // SaveTarget: Save As has text to write.
+  bool has_text_to_save() const override;
+  // Whether this is the page in front of its tabbed pane (or stands alone).
+  bool is_front_page() const;
 
   RichTextField& text_field() const { return *text_; }
   const std::wstring& file_path() const { return path_; }
@@ -83,7 +89,6 @@ class TestPane : public BorderPane, public CommandTarget, public TestPaneAccess 
   // Control positions (wide characters, one per line break) against the widget's.
   int widget_position(std::int64_t position) const;
   std::int64_t control_position(int widget_position) const;
-  bool is_front_page() const;
 
   RichTextField* text_;
   std::wstring path_;

@@ -159,11 +159,11 @@ class LogPageTest : public QObject {
     tabs.addTab(page, QStringLiteral("Log"));
     tabs.addTab(new QWidget, QStringLiteral("Test"));
     the_log().Write(L"text", log_normal, true);
-    QVERIFY(ui::is_enabled(page->handler_for(ui::command_id::save_as)));
-    QVERIFY(ui::is_enabled(page->handler_for(ui::command_id::clear_log)));
+    QVERIFY(page->handler_for(ui::command_id::save_as) != nullptr && page->has_text_to_save());
+    QVERIFY(page->handler_for(ui::command_id::clear_log) != nullptr && ui::rules::can_clear_log({}));
     tabs.setCurrentIndex(1);
     QCOMPARE(page->handler_for(ui::command_id::save_as), nullptr);
-    QVERIFY(ui::is_enabled(page->handler_for(ui::command_id::clear_log)));
+    QVERIFY(page->handler_for(ui::command_id::clear_log) != nullptr && ui::rules::can_clear_log({}));
   }
 
   void save_writes_utf8_with_signature_and_crlf() {
