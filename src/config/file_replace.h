@@ -1,14 +1,13 @@
 #pragma once
-// Small file-system pieces shared by everything that rewrites a file of the user's
-// (the settings file, a folder's .hidden list): a descriptor that closes itself, a write
-// that writes everything, and the replacement of a file's contents that never leaves it
-// truncated. Errors are errno values, 0 for success.
+// Small file-system pieces shared by everything that rewrites a file of the user's (the
+// settings file, a folder's .hidden list, a text saved from the Test or the Log page): a
+// descriptor that closes itself, a write that writes everything, and the replacement of a
+// file's contents that never leaves it truncated. Errors are errno values, 0 for success.
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
-
 #include <string>
 #include <string_view>
 #include <utility>

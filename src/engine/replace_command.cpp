@@ -27,9 +27,9 @@
 #include "engine/required_bytes.h"
 #include "engine/sync_ahead.h"
 #include "engine/temporary_files.h"
-#include "files/text_file_writer.h"
 #include "files/exceptions.h"
 #include "files/file_attributes.h"
+#include "files/text_file_writer.h"
 #include "files/text_loader.h"
 #include "config/utf8_text.h"
 
