@@ -239,7 +239,7 @@ bool TestPane::save_as() {
     warn(this, QString::fromUtf8(failure.what()));
     return false;
   }
-  // Size and time stay those of the loaded file, so the next Reload loads the saved file.
+  // The stamp stays the loaded file's, so the next Reload loads the saved file.
   text_->document()->setModified(false);
   path_ = chosen_path;
   return true;
