@@ -13,9 +13,9 @@
 #include "app/resource_strings.h"
 #include "config/app_settings.h"
 #include "config/utf8_text.h"
-#include "engine/text_file_writer.h"
 #include "files/encodings.h"
 #include "files/exceptions.h"
+#include "files/text_file_save.h"
 #include "ui/border_pane.h"
 #include "ui/command_ids.h"
 #include "ui/command_table.h"
@@ -141,22 +141,21 @@ bool LogPage::save_log() {
       this, {name_filters_from_table(resource_string(string_id::save_filter)), QStringLiteral("txt"),
              QStringLiteral("log.txt")});
   if (path.isEmpty()) return false;
-  TextFileWriter writer(L"UTF-8");
-  if (!writer.Open(path.toStdWString())) {
-    ask(this, Question{QString::fromStdWString(system_message(errno)), path, QMessageBox::Ok, QMessageBox::Warning});
-    return false;
+  std::wstring log;
+  for (QTextBlock block = text_->document()->begin(); block.isValid(); block = block.next()) {
+    if (block != text_->document()->begin()) log += L'\n';
+    log += block.text().toStdWString();
   }
   try {
-    writer.Put(L'\uFEFF');
-    for (QTextBlock block = text_->document()->begin(); block.isValid(); block = block.next()) {
-      if (block != text_->document()->begin()) writer.Put(L"\r\n", 2);
-      const std::wstring line = block.text().toStdWString();
-      writer.Put(line.data(), line.size());
-    }
-    writer.Close();
+    save_text_file(path.toStdWString(), log,
+                   TextFileFormat{.encoding = L"UTF-8", .byte_order_mark = true, .crlf_line_breaks = true});
+  } catch (const file_error& failure) {
+    // A full disk, say: the chosen file keeps what it held, and the log stays unsaved.
+    ask(this, Question{QString::fromStdWString(system_message(failure.code())), path, QMessageBox::Ok,
+                       QMessageBox::Warning});
+    return false;
   } catch (const errors::BaseException& failure) {
-    // A full disk or an unwritable character: say so, and keep the log marked unsaved.
-    writer.Abandon();
+    // A character UTF-8 cannot hold (half of a surrogate pair).
     ask(this, Question{QString::fromStdWString(failure.message()), path, QMessageBox::Ok, QMessageBox::Warning});
     return false;
   }

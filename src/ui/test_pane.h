@@ -12,12 +12,11 @@
 #include <QString>
 
 #include <cstdint>
-#include <ctime>
-#include <optional>
 #include <memory>
 #include <string>
 
 #include "files/command_sinks.h"
+#include "files/file_stamp.h"
 #include "ui/border_pane.h"
 #include "ui/command_rules.h"
 #include "ui/command_target.h"
@@ -76,15 +75,6 @@ class TestPane : public BorderPane, public CommandTarget, public TestPaneAccess,
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Size and modification time of a file, to tell whether it changed since it was loaded.
-  struct FileStamp {
-    std::int64_t size = 0;
-    std::int64_t seconds = 0;
-    std::int64_t nanoseconds = 0;
-    bool operator==(const FileStamp&) const = default;
-  };
-  static std::optional<FileStamp> stamp_of(const std::wstring& path);
-
   bool breaks_are_crlf() const;
   // Control positions (wide characters, one per line break) against the widget's.
   int widget_position(std::int64_t position) const;
