@@ -64,6 +64,7 @@ std::string absolute_if_relative_folder(const char* argument) {
 
 CommandLine parse_command_line(std::wstring_view text) {
   CommandLine line;
+  std::wstring folder_alone;
   std::size_t pos = 0;
   while (pos < text.size()) {
     const wchar_t c = text[pos];
@@ -83,10 +84,11 @@ CommandLine parse_command_line(std::wstring_view text) {
         pos = read_value(text, pos, option_field(line, letter));
       }
     } else {
-      pos = read_value(text, pos, &line.folder);
+      pos = read_value(text, pos, &folder_alone);
     }
     if (pos < text.size() && text[pos] != L'-') ++pos;
   }
+  if (line.folder.empty()) line.folder = folder_alone;
   return line;
 }
 
@@ -95,7 +97,7 @@ const char* usage_text() {
   return "Usage: corvasta [OPTION]... [FOLDER]\n"
          "Applies one search-and-replace to many text files at once, keeping hidden backups\n"
          "for ten-deep undo. This is the desktop program; corvasta-cli is the command-line\n"
-         "one. A FOLDER given alone is selected in the folder tree, as with -f.\n"
+         "one. A FOLDER given alone is selected in the folder tree, unless -f names one.\n"
          "\n"
          "Options:\n"
          "  -f FOLDER      select FOLDER in the folder tree\n"

@@ -23,8 +23,8 @@ struct CommandLine {
 
 // Parses the argument text (without the program's name). An option followed directly by
 // another option ("-t -e x") is left empty; unknown options are read and dropped. A
-// free-standing value is the folder, as -f gives it; the last folder given wins. A "/" starts
-// an option only when its letter stands alone ("/f", "/S"): "/home/ann" is a folder.
+// free-standing value is the folder when -f gives none (the last one of each counts). A "/"
+// starts an option only when its letter stands alone ("/f", "/S"): "/home/ann" is a folder.
 CommandLine parse_command_line(std::wstring_view text);
 
 // The --help text of the desktop program.

@@ -33,8 +33,10 @@ const ParseCase parse_cases[] = {
     // White space between the letter and the value is skipped; none is needed either.
     {L"-f\t  /tmp", L"", L"", L"/tmp", L"", false},
     {L"-f/tmp -eUTF-8", L"", L"", L"/tmp", L"UTF-8", false},
-    // Unknown options are read and dropped; a later folder replaces an earlier one.
+    // Unknown options are read and dropped; -f wins over a folder given alone.
     {L"-x dropped loose \"also loose\" -f kept", L"", L"", L"kept", L"", false},
+    {L"-f kept loose", L"", L"", L"kept", L"", false},
+    {L"first \"second one\"", L"", L"", L"second one", L"", false},
     // A value standing alone is the folder, as a file manager's "Open With" gives it; a "/"
     // followed by more than one letter starts a path, not an option.
     {L"/home/ann/notes", L"", L"", L"/home/ann/notes", L"", false},

@@ -190,6 +190,7 @@ TEST(CorvastaCli, SettingsFileThatFailsToLoadStopsTheRun) {
 // settings file is read, so that a broken one never hides them.
 TEST(CorvastaCli, InformationOptionsAnswerBeforeTheSettingsAreRead) {
   TempDir dir;
+  fs::create_directories(dir / "config-home/Orlend/Corvasta");
   write_file(dir / "config-home/Orlend/Corvasta/config2.xml", "<?xml version=\"1.0\"?><unclosed>");
   const struct {
     std::string arguments;

@@ -53,7 +53,7 @@ set(expected usr/bin/corvasta usr/bin/corvasta-cli
     usr/share/man/man1/corvasta.1.gz usr/share/man/man1/corvasta-cli.1.gz
     usr/share/bash-completion/completions/corvasta-cli
     usr/share/metainfo/com.orlend.corvasta.metainfo.xml
-    usr/share/doc/corvasta/copyright usr/share/doc/corvasta/changelog.Debian.gz)
+    usr/share/doc/corvasta/copyright usr/share/doc/corvasta/changelog.gz)
 foreach(size 16 22 24 32 48 64 128 256)
   list(APPEND expected usr/share/icons/hicolor/${size}x${size}/apps/corvasta.png)
 endforeach()
@@ -166,7 +166,7 @@ foreach(program corvasta corvasta-cli)
 endforeach()
 
 # --- lintian -----------------------------------------------------------------------------
-run(lintian_report COMMAND lintian --fail-on error --no-tag-display-limit "${package}")
+run(lintian_report COMMAND lintian --fail-on error --tag-display-limit 0 "${package}")
 if(lintian_report MATCHES "(^|\n)E: ")
   message(FATAL_ERROR "lintian found errors:\n${lintian_report}")
 endif()
