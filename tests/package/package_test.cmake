@@ -29,7 +29,7 @@ function(expect_text text expected what)
 endfunction()
 
 # --- The package -------------------------------------------------------------------------
-run(ignored COMMAND cpack -G DEB --config "${BUILD_DIR}/CPackConfig.cmake" -B "${WORK_DIR}/out")
+run(ignored COMMAND "${CMAKE_CPACK_COMMAND}" -G DEB --config "${BUILD_DIR}/CPackConfig.cmake" -B "${WORK_DIR}/out")
 file(GLOB packages "${WORK_DIR}/out/corvasta_*.deb")
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE architecture OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(package "${WORK_DIR}/out/corvasta_${VERSION}_${architecture}.deb")
