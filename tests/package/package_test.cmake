@@ -92,7 +92,7 @@ foreach(line "Exec=corvasta %f" "MimeType=inode/directory;")
 endforeach()
 set(metainfo "${root}/usr/share/metainfo/com.orlend.corvasta.metainfo.xml")
 run(report COMMAND appstreamcli validate --no-net --pedantic "${metainfo}")
-if(report MATCHES "(^|\n)[EWI]: ")
+if(report MATCHES "(^|\n)[EWIP]: ")
   message(FATAL_ERROR "appstreamcli validate reported:\n${report}")
 endif()
 # Each screenshot is one of docs/screenshots/, under the web site's address.
