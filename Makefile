@@ -1,6 +1,7 @@
 # Two commands do everything on a fresh Debian 12 machine:
 #   make run    installs what is missing, builds and starts the program
 #   make test   installs what is missing, builds and runs every test
+# and `make deb` builds the Debian package corvasta_<version>_<arch>.deb in this folder.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -8,7 +9,7 @@ FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build run run-cli screenshot test test-asan bench fuzz clean
+.PHONY: all deps build run run-cli screenshot test deb test-asan bench fuzz clean
 
 all: build
 
@@ -39,6 +40,13 @@ screenshot: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The package of this build (stripped, its dependencies found by dpkg-shlibdeps), copied here
+# for `apt install ./corvasta_*.deb`.
+deb: build
+	rm -f $(BUILD)/package/corvasta_*.deb
+	cd $(BUILD) && cpack -G DEB
+	cp $(BUILD)/package/corvasta_*.deb .
+
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCORVASTA_SANITIZE=ON
@@ -63,4 +71,4 @@ bench: build
 	cmake --build $(BUILD) --target benchmarks
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) corvasta_*.deb

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/program_info.h"
 #include "app/program_locale.h"
 #include "cli/cli_options.h"
 #include "cli/console_sinks.h"
@@ -63,10 +64,24 @@ bool use_colour(ColourChoice choice) {
 
 int run_cli(int argc, char** argv) {
   set_program_locale();
+  // A first reading of the line answers --help, --version and --list-encodings, before any
+  // settings file is read, and finds the settings file to load.
+  const ParseResult first = parse_command_line(argc, argv, SettingsDefaults{});
+  if (first.options.help) {
+    std::fputs(usage_text(), stdout);
+    return first.error.empty() ? exit_replaced : exit_error;
+  }
+  if (first.error.empty() && first.options.version) {
+    std::fputs(version_text("corvasta-cli").c_str(), stdout);
+    return exit_replaced;
+  }
+  if (first.error.empty() && first.options.list_encodings) {
+    for (const wchar_t* name : encoding_names()) std::printf("%s\n", to_utf8(name).c_str());
+    return exit_replaced;
+  }
   AppSettings& record = settings();
   // The desktop program's settings come first; the options override them for this run.
-  // A first reading of the line finds the settings file to load.
-  const auto config_file = parse_command_line(argc, argv, SettingsDefaults{}).options.config_file;
+  const auto config_file = first.options.config_file;
   const std::wstring config_name = config_file ? from_utf8(*config_file) : default_config_file_name;
   if (!load_settings(record, config_name)) {
     std::fprintf(stderr, "%s\n", record.error_text.c_str());
@@ -75,10 +90,6 @@ int run_cli(int argc, char** argv) {
   const SettingsDefaults defaults{record.flags, record.modes, record.encoding, record.include_filter,
                                   record.exclude_filter};
   ParseResult parsed = parse_command_line(argc, argv, defaults);
-  if (parsed.options.help) {
-    std::fputs(usage_text(), stdout);
-    return parsed.error.empty() ? exit_replaced : exit_error;
-  }
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "corvasta-cli: %s\n%s", parsed.error.c_str(), usage_text());
     return exit_error;

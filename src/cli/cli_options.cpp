@@ -37,6 +37,8 @@ enum LongOnly {
   opt_history,
   opt_delete_undo_files,
   opt_force,
+  opt_list_encodings,
+  opt_version,
 };
 
 const option long_options[] = {
@@ -76,7 +78,9 @@ const option long_options[] = {
     {"history", no_argument, nullptr, opt_history},
     {"delete-undo-files", no_argument, nullptr, opt_delete_undo_files},
     {"force", no_argument, nullptr, opt_force},
+    {"list-encodings", no_argument, nullptr, opt_list_encodings},
     {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, opt_version},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -97,11 +101,15 @@ bool is_offered_encoding(const std::wstring& name) {
 
 }  // namespace
 
+// The --help text. help2man writes the man page from it, so it keeps GNU's shape: "Usage:"
+// and "  or:" lines, headings ending in ":", and each option on a line of its own with two
+// blanks before its description.
 const char* usage_text() {
   return "Usage: corvasta-cli [OPTIONS] FOLDER...\n"
-         "       corvasta-cli --undo [--force] | --redo | --history | --delete-undo-files\n"
+         "  or:  corvasta-cli --undo [--force] | --redo | --history | --delete-undo-files\n"
          "Runs one Replace All over the files of each FOLDER that pass the filters.\n"
          "\n"
+         "Options:\n"
          "  -s, --search TEXT          the search text (required, taken as typed)\n"
          "  -r, --replace TEXT         the replacement text (default empty)\n"
          "  -x, --regex                the search text is a regular expression\n"
@@ -114,6 +122,7 @@ const char* usage_text() {
          "  -e, --exclude WILDCARDS    exclude filter (default empty)\n"
          "  -R, --recursive            every folder below each FOLDER too\n"
          "  -E, --encoding NAME        the files' encoding: a name of the list or \"DOS (OEM)\"\n"
+         "      --list-encodings       list the encoding names, one a line, then stop\n"
          "      --syntax perl|extended|basic    regular-expression syntax\n"
          "      --format perl|extended|simple   replacement format syntax (default perl)\n"
          "      --filename-regex       the filters are regular expressions\n"
@@ -124,8 +133,12 @@ const char* usage_text() {
          "      --quiet-unchanged      do not log files that have not been modified\n"
          "      --line-breaks lf|crlf|cr   literal line break characters\n"
          "      --color auto|always|never  colour the report (default auto)\n"
-         "      --no-regex, --no-words, --no-case, --no-dot-null, --no-dot-newline,\n"
-         "      --no-literal-replacement   clear a box that the settings file sets\n"
+         "      --no-regex             clear -x where the settings file sets it\n"
+         "      --no-words             clear -w where the settings file sets it\n"
+         "      --no-case              clear -c where the settings file sets it\n"
+         "      --no-dot-null          clear --dot-null where the settings file sets it\n"
+         "      --no-dot-newline       clear --dot-newline where the settings file sets it\n"
+         "      --no-literal-replacement  clear -l where the settings file sets it\n"
          "      --config FILE          read the settings from FILE instead of config2.xml\n"
          "      --write-config FILE    write the settings in effect to FILE, then stop\n"
          "  -n, --dry-run              write nothing: show each file that would change as a\n"
@@ -133,11 +146,13 @@ const char* usage_text() {
          "                             (for UTF-8 files, `patch -p0` run in this folder\n"
          "                             applies it); Ctrl+C stops it as it stops a run; exit\n"
          "                             status 0 when something would change, else 1\n"
-         "  -h, --help                 show this text\n"
+         "  -h, --help                 display this help and exit\n"
+         "      --version              output version information and exit\n"
          "\n"
-         "Undo (each Replace All that changed files is recorded in the undo journal,\n"
-         "$XDG_STATE_HOME/Orlend/Corvasta/undo-journal.xml, default ~/.local/state/...;\n"
-         "ten runs are kept, and an eleventh deletes the backups of the oldest):\n"
+         "The option word, the boxes, the encoding and the filters start from the desktop\n"
+         "program's settings file; the options above override them for this run only.\n"
+         "\n"
+         "Undo:\n"
          "      --undo                 undo the newest run not yet undone; a file changed\n"
          "                             since that run is left as it is, with its backup\n"
          "      --force                with --undo: restore changed files too, discarding\n"
@@ -146,8 +161,9 @@ const char* usage_text() {
          "      --history              list the recorded runs, newest first\n"
          "      --delete-undo-files    delete every backup and forget every run\n"
          "\n"
-         "The option word, the boxes, the encoding and the filters start from the desktop\n"
-         "program's settings file; the options above override them for this run only.\n"
+         "Each Replace All that changed files is recorded in the undo journal,\n"
+         "$XDG_STATE_HOME/Orlend/Corvasta/undo-journal.xml (default ~/.local/state/...);\n"
+         "ten runs are kept, and an eleventh deletes the backups of the oldest.\n"
          "\n"
          "Expressions (Boost.Regex) differ from Perl in a few ways: ignoring case compares\n"
          "one character at a time, so 'Σ' finds 'σ' but not 'ς', 'ſ' and 'µ' find only\n"
@@ -162,10 +178,11 @@ const char* usage_text() {
          "leaving the file in progress as it was; a search that finds nothing in a\n"
          "smaller file runs to that file's end (seconds at most) before it stops.\n"
          "\n"
-         "Exit status: 0 when a file was replaced (or restored, or the command was done),\n"
-         "1 when nothing changed or there is nothing to undo or redo, 2 on a usage error,\n"
-         "an invalid expression or filter, an undo journal that cannot be read or written,\n"
-         "or when any file failed or was not restored.\n";
+         "Exit status:\n"
+         " 0  a file was replaced (or restored, or the command was done)\n"
+         " 1  nothing changed, or there is nothing to undo or redo\n"
+         " 2  a usage error, an invalid expression or filter, an undo journal that cannot\n"
+         "    be read or written, or a file that failed or was not restored\n";
 }
 
 namespace {
@@ -264,13 +281,15 @@ ParseResult parse_command_line(int argc, char** argv, const SettingsDefaults& de
       case opt_delete_undo_files: choose_action(Action::delete_undo_files); break;
       case opt_force: o.force = true; break;
       case 'h': o.help = true; break;
+      case opt_version: o.version = true; break;
+      case opt_list_encodings: o.list_encodings = true; break;
       case ':': result.error = std::string("option needs a value: ") + argv[optind - 1]; break;
       default: result.error = std::string("unknown option: ") + argv[optind - 1]; break;
     }
     if (!result.error.empty()) return result;
   }
   for (int i = optind; i < argc; ++i) o.folders.push_back(from_utf8(argv[i]));
-  if (o.help || o.write_config_file) return result;
+  if (o.help || o.version || o.list_encodings || o.write_config_file) return result;
   if (o.force && o.action != Action::undo) result.error = "--force goes with --undo only";
   else if (o.action != Action::replace && o.action != Action::dry_run) {
     if (!o.folders.empty()) result.error = "the undo journal's commands take no FOLDER";

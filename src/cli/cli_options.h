@@ -27,6 +27,8 @@ struct CliOptions {
   ColourChoice colour = ColourChoice::automatic;
   std::vector<std::wstring> folders;
   bool help = false;
+  bool version = false;
+  bool list_encodings = false;  // --list-encodings: print the names -E takes, one a line
   Action action = Action::replace;
   bool force = false;  // --undo restores files changed since the run too
   std::optional<std::string> config_file;        // --config: read this settings file instead

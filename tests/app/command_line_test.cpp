@@ -1,6 +1,11 @@
 #include "app/command_line.h"
+#include "config/utf8_text.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/temp_dir.h"
 
 namespace corvasta {
 namespace {
@@ -28,8 +33,17 @@ const ParseCase parse_cases[] = {
     // White space between the letter and the value is skipped; none is needed either.
     {L"-f\t  /tmp", L"", L"", L"/tmp", L"", false},
     {L"-f/tmp -eUTF-8", L"", L"", L"/tmp", L"UTF-8", false},
-    // Unknown options and free-standing values are read and dropped.
-    {L"-x dropped loose \"also dropped\" -f kept", L"", L"", L"kept", L"", false},
+    // Unknown options are read and dropped; -f wins over a folder given alone.
+    {L"-x dropped loose \"also loose\" -f kept", L"", L"", L"kept", L"", false},
+    {L"-f kept loose", L"", L"", L"kept", L"", false},
+    {L"first \"second one\"", L"", L"", L"second one", L"", false},
+    // A value standing alone is the folder, as a file manager's "Open With" gives it; a "/"
+    // followed by more than one letter starts a path, not an option.
+    {L"/home/ann/notes", L"", L"", L"/home/ann/notes", L"", false},
+    {L"-s \"/home/ann/My Documents\"", L"", L"", L"/home/ann/My Documents", L"", true},
+    {L"-e UTF-8 /f", L"", L"", L"", L"UTF-8", false},
+    {L"/", L"", L"", L"/", L"", false},
+    {L"/s/t -t a.txt", L"", L"a.txt", L"/s/t", L"", false},
     // A quoted value directly followed by the next option; an unclosed quote runs to the end.
     {L"-f \"a b\"-e UTF-8", L"", L"", L"a b", L"UTF-8", false},
     {L"-f \"open ended -e x", L"", L"", L"open ended -e x", L"", false},
@@ -80,6 +94,20 @@ TEST(JoinArguments, QuotesWhatHoldsBlanksSoThatParsingReadsTheSameValues) {
   EXPECT_TRUE(line.single_instance);
   EXPECT_EQ(line.folder, L"/home/ann/My Documents");
   EXPECT_EQ(line.test_file, L"");
+  EXPECT_EQ(line.encoding, L"UTF-8");
+}
+
+TEST(ArgumentText, MakesARelativeFolderAbsoluteForARunningInstance) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "My Texts/sub");
+  const std::filesystem::path relative = std::filesystem::relative(dir / "My Texts", std::filesystem::current_path());
+  const std::string folder = relative.string() + "/sub/.";
+  const std::string file = relative.string() + "/missing.txt";
+  const char* const argv[] = {"corvasta", "-s", "-f", folder.c_str(), "-t", file.c_str(), "-e", "UTF-8"};
+  const CommandLine line = parse_command_line(argument_text(8, argv));
+  EXPECT_TRUE(line.single_instance);
+  EXPECT_EQ(line.folder, (dir / "My Texts/sub").wstring());
+  EXPECT_EQ(line.test_file, from_utf8(file));  // not a folder: as given
   EXPECT_EQ(line.encoding, L"UTF-8");
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -183,6 +184,37 @@ TEST(CorvastaCli, SettingsFileThatFailsToLoadStopsTheRun) {
   EXPECT_FALSE(run.err.empty());
   EXPECT_EQ(read_file(dir / "a.txt"), "foo");
   EXPECT_EQ(read_file(dir / "broken.xml"), "<?xml version=\"1.0\"?><unclosed>");
+}
+
+// --help, --version and --list-encodings answer on standard output with status 0 before any
+// settings file is read, so that a broken one never hides them.
+TEST(CorvastaCli, InformationOptionsAnswerBeforeTheSettingsAreRead) {
+  TempDir dir;
+  fs::create_directories(dir / "config-home/Orlend/Corvasta");
+  write_file(dir / "config-home/Orlend/Corvasta/config2.xml", "<?xml version=\"1.0\"?><unclosed>");
+  const struct {
+    std::string arguments;
+    std::string out;  // expected start of standard output
+  } rows[] = {
+      {"--version", "corvasta-cli " CORVASTA_VERSION "\nCopyright (C) "},
+      {"--help", "Usage: corvasta-cli [OPTIONS] FOLDER...\n"},
+      {"-s x --version folder", "corvasta-cli " CORVASTA_VERSION "\n"},
+      {"--list-encodings", "UTF-8\nUTF-16\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.arguments);
+    const CliRun run = run_cli(row.arguments, dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, row.out.size()), row.out);
+    EXPECT_EQ(run.err, "");
+  }
+  const CliRun version = run_cli("--version", dir);
+  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 2) << version.out;
+  // Every name -E takes is listed, one a line, the one with blanks included.
+  const CliRun names = run_cli("--list-encodings", dir);
+  EXPECT_NE(names.out.find("\nDOS (OEM)\n"), std::string::npos);
+  EXPECT_EQ(std::count(names.out.begin(), names.out.end(), '\n'), 65);
+  EXPECT_EQ(run_cli("--version --bogus", dir).status, 2);
 }
 
 TEST(InterruptContext, CtrlCCancelsOnlyWhileBusy) {

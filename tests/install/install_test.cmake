@@ -1,5 +1,6 @@
 # Installs the build into a fresh prefix and checks that every file a desktop needs is there:
-# both programs, the manual, the desktop entry and the icon in each size.
+# both programs, the manual, the desktop entry and the icon in each size, the man pages, the
+# bash completion and the AppStream metainfo.
 # Run with -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=...
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -9,7 +10,9 @@ if(NOT status EQUAL 0)
 endif()
 
 set(expected bin/corvasta bin/corvasta-cli share/applications/corvasta.desktop
-    share/icons/hicolor/scalable/apps/corvasta.svg)
+    share/icons/hicolor/scalable/apps/corvasta.svg
+    share/man/man1/corvasta.1.gz share/man/man1/corvasta-cli.1.gz
+    share/bash-completion/completions/corvasta-cli share/metainfo/com.orlend.corvasta.metainfo.xml)
 foreach(size 16 22 24 32 48 64 128 256)
   list(APPEND expected share/icons/hicolor/${size}x${size}/apps/corvasta.png)
 endforeach()
@@ -38,9 +41,10 @@ foreach(program corvasta corvasta-cli)
   endif()
 endforeach()
 
-# The desktop entry starts the installed program and names the installed icon.
+# The desktop entry starts the installed program, with the folder it is given, and names the
+# installed icon.
 file(READ "${PREFIX}/share/applications/corvasta.desktop" entry)
-foreach(line "Type=Application" "Exec=corvasta" "Icon=corvasta" "Name=Corvasta")
+foreach(line "Type=Application" "Exec=corvasta %f" "MimeType=inode/directory;" "Icon=corvasta" "Name=Corvasta")
   string(FIND "${entry}" "\n${line}\n" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "corvasta.desktop lacks the line ${line}")

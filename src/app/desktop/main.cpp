@@ -4,11 +4,14 @@
 #include "app/desktop/application.h"
 #include "app/desktop/crash_reporter.h"
 #include "app/desktop/instance_server.h"
+#include "app/program_info.h"
 #include "app/program_locale.h"
 #include "ui/command_icons.h"
 #include "ui/main_frame.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 namespace {
 // Before main, so that a crash during start-up is reported too.
@@ -16,6 +19,12 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Answered before Qt starts, so that they work without a display.
+  switch (corvasta::info_request(argc, argv)) {
+    case corvasta::InfoRequest::help: std::fputs(corvasta::usage_text(), stdout); return 0;
+    case corvasta::InfoRequest::version: std::fputs(corvasta::version_text("corvasta").c_str(), stdout); return 0;
+    case corvasta::InfoRequest::none: break;
+  }
   // A crashed instance starts the program again to ask about its diagnostic file.
   if (const std::optional<int> exit_code = corvasta::desktop::run_crash_reporter_if_asked(argc, argv))
     return *exit_code;

@@ -1,12 +1,14 @@
 // Start-up and exit of the desktop program: settings read and written, the first-run help
 // page, the tip, the command line, and a settings file that cannot be read.
 #include <QAction>
+#include <QDir>
 #include <QCheckBox>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
+#include "app/command_line.h"
 #include "app/desktop/application.h"
 #include "config/app_settings.h"
 #include "config/settings_file.h"
@@ -165,6 +167,21 @@ class ApplicationTest : public QObject {
     QCOMPARE(form->include_combo()->currentText(), QStringLiteral("*.md"));
     second.frame()->close();
     second.finish();
+  }
+
+  // "Open With Corvasta" on a folder in a file manager starts the program with the folder
+  // alone as its argument; it is the current folder of the tree once the window is up.
+  void folder_given_alone_is_selected_at_start() {
+    QTemporaryDir home;
+    const QString folder = home.filePath(QStringLiteral("My Texts/drafts"));
+    QVERIFY(QDir().mkpath(folder));
+    CommandLine command_line = parse_command_line(join_arguments({folder.toStdWString()}));
+    command_line.config_file = L"open-with.xml";
+    Application application(command_line);
+    QVERIFY(application.start());
+    QCOMPARE(QString::fromStdWString(the_folder_source()->current_path()), folder);
+    QVERIFY(asked_.isEmpty());
+    application.frame()->close();
   }
 
   void unreadable_settings_ask_and_are_never_overwritten() {
