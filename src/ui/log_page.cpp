@@ -24,6 +24,7 @@
 #include "ui/program_font.h"
 #include "ui/question.h"
 #include "ui/rich_text_field.h"
+#include "ui/run_context.h"
 #include "ui/tabbed_ctrl.h"
 
 namespace corvasta::ui {
@@ -89,6 +90,10 @@ LogPage::LogPage(QWidget* parent) : QWidget(parent), text_(new RichTextField(thi
   add_command(command_id::clear_log, {.run = [this] { clear_log(); }});
   add_command(command_id::save_as, {.run = [this] { save_log(); }, .accepts = [this] { return is_front_page(); }});
   add_command(command_id::fonts_changed, {.run = [this] { apply_fonts(); }});
+  if (RunContext* context = run_context()) {
+    connect(context, &RunContext::about_to_pump, this, &LogPage::flush);
+    batching_ = true;
+  }
   publish_log_sink(this);
 }
 
@@ -101,21 +106,35 @@ void LogPage::WriteResource(unsigned string_id, int colour, bool line_break) {
 }
 
 void LogPage::Write(const std::wstring& text, int colour, bool line_break) {
+  modified_ = true;
+  pending_.push_back(Piece{QString::fromStdWString(text), colour, line_break});
+  // While a command runs, the pieces wait for the next pump and are laid out together.
+  RunContext* context = run_context();
+  if (context == nullptr || !context->IsBusy() || !batching_) flush();
+}
+
+void LogPage::flush() {
+  if (pending_.empty()) return;
   QScrollBar& scroll = *text_->verticalScrollBar();
   const int first_line = scroll.value();
   QTextCursor cursor(text_->document());
   cursor.movePosition(QTextCursor::End);
-  cursor.insertText(QString::fromStdWString(text), colour_format(colour));
-  // The line break and whatever follows are in the normal colour.
-  if (line_break) cursor.insertText(QStringLiteral("\n"), colour_format(log_normal));
+  cursor.beginEditBlock();
+  for (const Piece& piece : pending_) {
+    cursor.insertText(piece.text, colour_format(piece.colour));
+    // The line break and whatever follows are in the normal colour.
+    if (piece.line_break) cursor.insertText(QStringLiteral("\n"), colour_format(log_normal));
+  }
   cursor.setCharFormat(colour_format(log_normal));
+  cursor.endEditBlock();
+  pending_.clear();
   text_->setTextCursor(cursor);
   // Follow the end while the view is near it, without jumping there from far above.
   scroll.setValue(std::min(first_line + follow_lines, scroll.maximum()));
-  modified_ = true;
 }
 
 void LogPage::ScrollToEnd() {
+  flush();
   QScrollBar& scroll = *text_->verticalScrollBar();
   scroll.triggerAction(QAbstractSlider::SliderPageStepSub);
   scroll.triggerAction(QAbstractSlider::SliderPageStepAdd);
@@ -130,6 +149,7 @@ void LogPage::ShowLog() {
 bool LogPage::can_clear_log() const { return !text_->document()->isEmpty(); }
 
 void LogPage::clear_log() {
+  pending_.clear();
   text_->clear();
   text_->setCurrentCharFormat(colour_format(log_normal));
   modified_ = false;

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "files/command_sinks.h"
 #include <QWidget>
@@ -40,10 +41,15 @@ class LogPage : public QWidget, public CommandTarget, public LogSink, public Sav
   explicit LogPage(QWidget* parent = nullptr);
   ~LogPage() override;
 
+  // While a command runs in the window, what is written waits for the run context's next
+  // pump (or the end of the command) and is then laid out in one go, in its order and
+  // colours; otherwise it appears at once.
   void WriteResource(unsigned string_id, int colour, bool line_break) override;
   void Write(const std::wstring& text, int colour, bool line_break) override;
   void ScrollToEnd() override;
   void ShowLog() override;
+  // Lays out what waits to be shown.
+  void flush();
 
   RichTextField& text_field() const { return *text_; }
   static QColor colour(int index);
@@ -74,7 +80,15 @@ class LogPage : public QWidget, public CommandTarget, public LogSink, public Sav
   // The tab control whose page this is; null when the page stands alone.
   QTabWidget* enclosing_tabs() const;
 
+  struct Piece {
+    QString text;
+    int colour;
+    bool line_break;
+  };
+
   RichTextField* text_;
+  std::vector<Piece> pending_;
+  bool batching_ = false;  // a run context tells this page when to lay out
   std::wstring candidate_path_;
   bool modified_ = false;
   std::unique_ptr<PageFont> font_;

@@ -25,19 +25,25 @@ RunContext::~RunContext() {
 }
 
 bool RunContext::CheckCancel() {
-  if (busy_ && !cancel_) {
-    QApplication::processEvents();
-    next_pump_ = std::chrono::steady_clock::now() + pump_interval;
-  }
+  if (busy_ && !cancel_ && std::chrono::steady_clock::now() >= next_pump_) pump_all();
   return cancel_;
+}
+
+void RunContext::pump_all() {
+  emit about_to_pump();
+  QApplication::processEvents();
+  const auto now = std::chrono::steady_clock::now();
+  next_pump_ = now + pump_interval;
+  next_inner_pump_ = now + inner_pump_interval;
 }
 
 bool RunContext::CancelRequested() {
   if (!busy_ || cancel_) return cancel_;
   const auto now = std::chrono::steady_clock::now();
-  if (now < next_pump_) return false;
+  if (now < next_inner_pump_) return false;
+  emit about_to_pump();
   cancel_pump_->pump();
-  next_pump_ = std::chrono::steady_clock::now() + pump_interval;
+  next_inner_pump_ = std::chrono::steady_clock::now() + inner_pump_interval;
   return cancel_;
 }
 
@@ -45,6 +51,7 @@ void RunContext::SetBusy(bool busy) {
   if (busy) cancel_ = false;
   if (busy != busy_) {
     busy_ = busy;
+    if (!busy) emit about_to_pump();
     if (window_) {
       if (busy)
         window_->setCursor(Qt::WaitCursor);
@@ -53,7 +60,7 @@ void RunContext::SetBusy(bool busy) {
     }
   }
   if (MainFrame* frame = main_frame()) frame->update_commands();
-  if (busy) CheckCancel();
+  if (busy) pump_all();
 }
 
 }  // namespace corvasta::ui

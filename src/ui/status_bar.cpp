@@ -26,7 +26,8 @@ StatusBar::StatusBar(QWidget* parent, std::function<QString()> idle_text)
       caps_(indicator(QStringLiteral("CAP"), this)),
       num_(indicator(QStringLiteral("NUM"), this)),
       progress_(new QProgressBar(this)),
-      lock_timer_(new QTimer(this)) {
+      lock_timer_(new QTimer(this)),
+      position_timer_(new QTimer(this)) {
   setObjectName(QStringLiteral("StatusBar"));
   message_->setObjectName(QStringLiteral("MessagePane"));
   message_->setTextFormat(Qt::PlainText);
@@ -35,13 +36,17 @@ StatusBar::StatusBar(QWidget* parent, std::function<QString()> idle_text)
   addPermanentWidget(caps_);
   addPermanentWidget(num_);
   progress_->setObjectName(QStringLiteral("Progress"));
-  progress_->setTextVisible(false);
+  // The count of files beside the bar tells how far a long run is.
+  progress_->setFormat(QStringLiteral("file %v of %m"));
+  progress_->setTextVisible(true);
   progress_->hide();
   message_->installEventFilter(this);
   // A menu prompt disappears when the menu closes; the idle text comes back.
   connect(this, &QStatusBar::messageChanged, this, [this](const QString& message) {
     if (message.isEmpty()) show_idle_text();
   });
+  position_timer_->setSingleShot(true);
+  connect(position_timer_, &QTimer::timeout, this, &StatusBar::show_position);
   connect(lock_timer_, &QTimer::timeout, this, &StatusBar::update_lock_indicators);
   lock_timer_->start(400);
   update_lock_indicators();
@@ -66,7 +71,23 @@ void StatusBar::Show(bool visible) {
 
 void StatusBar::SetRange(std::int32_t low, std::int32_t high) { progress_->setRange(low, high); }
 
-void StatusBar::SetPos(std::int32_t position) { progress_->setValue(position); }
+void StatusBar::SetPos(std::int32_t position) {
+  // The bar repaints at once whenever its text changes, so a run through thousands of small
+  // files shows its count at most every 30 ms, and the last one soon after.
+  pending_position_ = position;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_shown_ >= show_interval) {
+    show_position();
+  } else if (!position_timer_->isActive()) {
+    position_timer_->start(static_cast<int>(show_interval.count()));
+  }
+}
+
+void StatusBar::show_position() {
+  position_timer_->stop();
+  last_shown_ = std::chrono::steady_clock::now();
+  progress_->setValue(pending_position_);
+}
 
 void StatusBar::show_text(const QString& text) { message_->setText(text); }
 

@@ -1,12 +1,13 @@
 #pragma once
 // The status bar: the message pane (menu prompts, texts of commands and, when nothing else
 // is shown, the idle text: the folder selector's current folder), the CAP and NUM
-// indicators, and the progress bar that covers the message pane while a command works
-// through its files. Publishes itself as the ProgressSink while it lives.
+// indicators, and the progress bar ("file N of M") that covers the message pane while a
+// command works through its files. Publishes itself as the ProgressSink while it lives.
 // User-interface thread only.
 
 #include <QStatusBar>
 
+#include <chrono>
 #include <functional>
 
 #include "files/command_sinks.h"
@@ -50,6 +51,7 @@ class StatusBar : public QStatusBar, public ProgressSink {
 
  private:
   void place_progress_bar();
+  void show_position();
 
   std::function<QString()> idle_text_;
   QLabel* message_;
@@ -57,6 +59,10 @@ class StatusBar : public QStatusBar, public ProgressSink {
   QLabel* num_;
   QProgressBar* progress_;
   QTimer* lock_timer_;
+  QTimer* position_timer_;
+  static constexpr std::chrono::milliseconds show_interval{30};
+  std::chrono::steady_clock::time_point last_shown_;
+  std::int32_t pending_position_ = 0;
 };
 
 }  // namespace corvasta::ui

@@ -420,6 +420,7 @@ class MainFrameTest : public QObject {
     QVERIFY(bar->isVisible());
     QCOMPARE(bar->maximum(), 4);
     QCOMPARE(bar->value(), 3);
+    QCOMPARE(bar->text(), QStringLiteral("file 3 of 4"));
     QCOMPARE(bar->geometry(), status->message_pane()->geometry().adjusted(4, 1, -4, -1));
     frame_->resize(frame_->width() - 120, frame_->height());
     QTRY_COMPARE(bar->geometry(), status->message_pane()->geometry().adjusted(4, 1, -4, -1));
