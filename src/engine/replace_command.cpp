@@ -144,8 +144,9 @@ struct FolderLeft {
 // system commits in one go.
 // Where the file system makes unnamed temporary files, only those exist ahead of their
 // commit, so a crash leaves each file old or new with its backup and nothing named (where
-// it does not, the named fallback files prepared ahead stay behind after a crash); a cancel commits what is prepared (the
-// files before the point of cancel) and touches nothing after it.
+// it does not, each named file is put in place before the next file is read, so a crash
+// leaves at most one); a cancel commits what is prepared (the files before the point of
+// cancel) and touches nothing after it.
 class ReplaceRun {
  public:
   ReplaceRun(std::vector<FileEntry>& files, const SearchSpec& spec, const SearchExpression& expression,
@@ -231,8 +232,14 @@ void ReplaceRun::run() {
     PreparedFile file = prepare(i);
     finished_ = file.outcome == PreparedFile::Outcome::interrupted || file.outcome == PreparedFile::Outcome::stop;
     if (file.outcome == PreparedFile::Outcome::replaced) ++files_in_flight_;
+    // A named temporary file (where the file system makes no unnamed ones) would be left
+    // behind by a crash: it is put in place before the next file is read, so that at most
+    // one exists at a time.
+    const bool named = file.outcome == PreparedFile::Outcome::replaced && file.temp.named();
     steps_.emplace_back(std::move(file));
     if (!finished_) expect_temps(i + 1);
+    if (named)
+      while (!steps_.empty()) commit_ready(true);
     commit_ready(files_in_flight_ >= files_ahead || steps_.size() >= steps_ahead);
   }
   leave_folder();

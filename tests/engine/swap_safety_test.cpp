@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <thread>
 
@@ -211,6 +212,38 @@ TEST_F(SwapSafety, TemporaryFilesMadeAheadFailWhereTheyAreUsed) {
     store.DeleteUndoFiles();
     for (const char* folder : {"x", "y", "z"}) fs::remove_all(dir / folder);
   }
+}
+
+// Where the file system makes no unnamed temporary files, a crash at any moment leaves at
+// most one named one: the named files are not prepared ahead.
+TEST_F(SwapSafety, AtMostOneNamedTemporaryFileAtATime) {
+  std::map<std::string, std::string> originals;
+  std::vector<std::string> names;
+  for (const char* folder : {"x", "y"}) {
+    fs::create_directory(dir / folder);
+    for (int i = 0; i < 12; ++i) {
+      const std::string name = std::string(folder) + "/f" + std::to_string(i);
+      originals[name] = i % 3 == 1 ? "nothing here" : "an old one";
+      names.push_back(name);
+      write_file(dir / name, originals[name]);
+    }
+  }
+  std::mutex mutex;
+  std::size_t most = 0;
+  test::SystemCallHook hook([&](SysCall call, const char*) {
+    if (call == SysCall::open_unnamed) return EOPNOTSUPP;
+    std::lock_guard<std::mutex> lock(mutex);
+    most = std::max(most, temp_files().size());
+    return 0;
+  });
+  ASSERT_TRUE(run(names));
+  EXPECT_EQ(most, 1u);
+  for (const auto& [name, content] : originals) {
+    const bool matched = content == "an old one";
+    EXPECT_EQ(read_file(dir / name), matched ? "an new one" : content) << name;
+    EXPECT_EQ(fs::exists(dir / (name + "-00")), matched) << name;
+  }
+  EXPECT_EQ(temp_files(), std::vector<std::string>{});
 }
 
 // A backup's name is listed in .hidden before the backup exists, and a run lists the names
