@@ -150,6 +150,7 @@ int run_cli(int argc, char** argv) {
   }
 
   file_set files(context);
+  files.leave_out(ReplaceCommand::recorded_backups());  // a backup left visible is no file to search
   try {
     files.gather(folders_to_search(options.folders, options.recursive, options.flags), options.include,
                  options.exclude, options.recursive);

@@ -222,6 +222,7 @@ class ReplaceRun {
   bool finished_ = false;            // a file ended the run (cancel inside it, or a stop)
   std::wstring committed_folder_;    // the folder of the swaps since the last folder step
   bool swapped_in_folder_ = false;
+  std::set<std::wstring> unhidden_folders_;  // folders where a backup stayed visible
   std::wstring expected_folder_;     // the folder of the next files, as listed
   std::size_t folder_end_ = 0;       // the first file after them
 };
@@ -461,7 +462,7 @@ void ReplaceRun::swap(PreparedFile& file, FileEntry& entry) {
   }
   entry.backup = MakeBackupName(entry.target, ReplaceCommand::backup_in_use);
   const std::function<std::vector<std::wstring>()> upcoming = [&] { return upcoming_names(entry); };
-  listing_.before_swap(entry.backup, upcoming);
+  const bool hidden = listing_.before_swap(entry.backup, upcoming);
   if (const auto failure = swap_in(file.temp, entry.target, entry.backup)) {
     entry.backup.clear();
     throw file_error(failure->name, failure->error);
@@ -474,6 +475,12 @@ void ReplaceRun::swap(PreparedFile& file, FileEntry& entry) {
   entry.written = stamp_of(entry.target);
   log.Write(entry.path + L": " + std::to_wstring(file.count) + L" replacements made", log_normal, true);
   report_lost_attributes(log, entry.path, file.lost);
+  // Said once for each folder. The undo history still knows the backup, so that a later
+  // run does not take it for a file of the user's.
+  if (!hidden && unhidden_folders_.insert(folder).second)
+    log.Write(folder + L": the backups in this folder could not be hidden: its " + hidden_list_file_name +
+                  L" could not be written",
+              log_warning, true);
   replaced_.add(entry.path);
   result = true;
   ++modified;
@@ -502,6 +509,14 @@ bool ReplaceCommand::backup_in_use(const std::wstring& backup) {
     for (const FileEntry& entry : command->files_)
       if (entry.backup == backup) return true;
   return false;
+}
+
+std::set<std::wstring> ReplaceCommand::recorded_backups() {
+  std::set<std::wstring> backups;
+  for (const ReplaceCommand* command : live_commands())
+    for (const FileEntry& entry : command->files_)
+      if (!entry.backup.empty()) backups.insert(entry.backup);
+  return backups;
 }
 
 std::vector<std::wstring> ReplaceCommand::upcoming_backup_names(std::size_t index) const {

@@ -155,6 +155,7 @@ void ReplaceCommands::replace_all() {
 void ReplaceCommands::run_replace_all() {
   const FormReplace::Values& values = m_form.values();
   file_set files(m_form);
+  files.leave_out(ReplaceCommand::recorded_backups());  // a backup left visible is no file to search
   if (LogSink* log = log_sink()) log->ShowLog();
   std::vector<std::wstring> folders;
   if (folder_source* source = the_folder_source()) source->checked_paths(folders);
