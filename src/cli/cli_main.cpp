@@ -12,13 +12,10 @@
 #include "files/folder_walk.h"
 #include "config/app_settings.h"
 #include "config/settings_file.h"
-#include "engine/filter_validation.h"
-#include "engine/format_validation.h"
 #include "engine/preview_command.h"
 #include "engine/replace_command.h"
-#include "engine/undo_store.h"
+#include "engine/run_setup.h"
 #include "files/encodings.h"
-#include "files/file_set.h"
 #include "config/utf8_text.h"
 
 namespace corvasta::cli {
@@ -29,54 +26,19 @@ void message_box(const std::wstring& title, const std::wstring& text) {
   std::fprintf(stderr, "%s: %s\n", to_utf8(title).c_str(), to_utf8(text).c_str());
 }
 
-bool filters_are_valid(const CliOptions& options) {
-  for (const std::wstring* filter : {&options.include, &options.exclude}) {
-    if (auto problem = validate_filter(*filter, options.flags)) {
-      message_box(problem->title, problem->text);
-      return false;
-    }
-  }
-  return true;
-}
-
-bool search_text_is_valid(const CliOptions& options) {
-  if (!(options.modes & mode_bit::regex)) return true;
-  try {
-    SearchExpression check;
-    check.Build(options.search, false, MakeSyntaxOptions(true, false));
-  } catch (const boost::regex_error& error) {
-    message_box(L"Please correct the regular expression", from_utf8(error.what()));
-    return false;
-  }
-  return true;
-}
-
-bool replacement_is_valid(const CliOptions& options) {
-  const MatchFlags format_flags = MakeFormatFlags(options.modes & mode_bit::literal_replacement, options.flags);
-  if (auto problem = validate_format(options.replacement, format_flags)) {
-    message_box(problem->title, problem->text);
-    return false;
-  }
-  return true;
-}
-
-SearchSpec make_spec(const CliOptions& options, const file_set& files) {
-  const std::uint32_t modes = options.modes;
-  SearchSpec spec;
-  spec.pattern = options.search;
-  spec.replacement = options.replacement;
+// The run the options describe, over the folders they name.
+RunDescription describe_run(const CliOptions& options) {
   const std::wstring shown =
       options.encoding ? *options.encoding : first_encoding_starting_with(locale_encoding_text());
-  spec.encoding = resolve_encoding_name(shown);
-  spec.root_folder = files.root_folder();
-  spec.include_filter = files.include_filter();
-  spec.exclude_filter = files.exclude_filter();
-  spec.syntax_options = MakeSyntaxOptions(modes & mode_bit::regex, modes & mode_bit::match_case);
-  spec.match_flags = MakeMatchFlags(modes & mode_bit::dot_matches_null, modes & mode_bit::dot_matches_newline);
-  spec.format_flags = MakeFormatFlags(modes & mode_bit::literal_replacement, options.flags);
-  spec.whole_words = modes & mode_bit::whole_words;
-  spec.search_subfolders = files.subfolders();
-  return spec;
+  return RunDescription{.search = options.search,
+                        .replacement = options.replacement,
+                        .modes = options.modes,
+                        .option_flags = options.flags,
+                        .encoding = shown,
+                        .include_filter = options.include,
+                        .exclude_filter = options.exclude,
+                        .folders = folders_to_search(options.folders, options.recursive, options.flags),
+                        .subfolders = options.recursive};
 }
 
 // Writes the settings file the desktop program would write at exit with these settings.
@@ -125,9 +87,13 @@ int run_cli(int argc, char** argv) {
   record.flags = options.flags;
   record.modes = options.modes;
   if (options.write_config_file) return write_settings(record, options, *options.write_config_file);
-  if (options.action == Action::replace || options.action == Action::dry_run) {
-    if (!search_text_is_valid(options) || !replacement_is_valid(options) || !filters_are_valid(options))
+  const bool runs_search = options.action == Action::replace || options.action == Action::dry_run;
+  RunSetup run(runs_search ? describe_run(options) : RunDescription{});
+  if (runs_search) {
+    if (const std::optional<RunProblem> problem = run.check()) {
+      message_box(problem->title, problem->text);
       return exit_error;
+    }
   }
 
   // The journal is taken before Ctrl+C becomes a cancel request, so that Ctrl+C still ends
@@ -149,17 +115,15 @@ int run_cli(int argc, char** argv) {
     default: break;
   }
 
-  file_set files(context);
-  files.leave_out(ReplaceCommand::recorded_backups());  // a backup left visible is no file to search
+  RunSetup::Gathered gathered;
   try {
-    files.gather(folders_to_search(options.folders, options.recursive, options.flags), options.include,
-                 options.exclude, options.recursive);
+    gathered = run.gather(context);
   } catch (const std::exception& error) {
     log.Write(from_utf8(error.what()), log_error, true);
     return exit_error;
   }
-  if (files.cancelled()) return exit_unchanged;
-  if (files.paths().empty()) {
+  if (gathered == RunSetup::Gathered::cancelled) return exit_unchanged;
+  if (gathered == RunSetup::Gathered::none_matched) {
     std::fprintf(stderr, "No files matched %s\n", to_utf8(options.include).c_str());
     return exit_unchanged;
   }
@@ -167,12 +131,11 @@ int run_cli(int argc, char** argv) {
   try {
     if (options.action == Action::dry_run) {
       ConsoleDiff diffs(stdout, use_colour(options.colour));
-      PreviewCommand preview(files.paths(), make_spec(options, files), diffs);
-      const bool would_change = preview.Execute(context);
+      const bool would_change = run.preview_command(diffs)->Execute(context);
       if (log.wrote_error()) return exit_error;
       return would_change ? exit_replaced : exit_unchanged;
     }
-    return journal.Replace(log, std::make_unique<ReplaceCommand>(files.paths(), make_spec(options, files)));
+    return journal.Replace(log, run.replace_command());
   } catch (const std::exception& error) {
     log.Write(from_utf8(error.what()), log_error, true);
     return exit_error;

@@ -4,6 +4,7 @@
 // back at exit. User-interface thread only; every part reads and writes the fields directly.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,16 @@ class SettingsObserver {
   SettingsObserver& operator=(const SettingsObserver&) = delete;
 
   virtual void settings_changed() = 0;
+};
+
+// An observer that calls a function, for a class that only wants to hear of a change.
+class SettingsCallback : public SettingsObserver {
+ public:
+  explicit SettingsCallback(std::function<void()> changed) : changed_(std::move(changed)) {}
+  void settings_changed() override { changed_(); }
+
+ private:
+  std::function<void()> changed_;
 };
 
 }  // namespace corvasta

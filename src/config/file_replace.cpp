@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 
 namespace corvasta {
 
@@ -44,6 +45,21 @@ int open_new_file(int folder_fd, const std::string& name, std::string& temporary
   return -1;
 }
 
+// Writes all of bytes from the file's start.
+bool write_all_at_start(int fd, std::string_view bytes, const ContentWrites& writes) {
+  off_t offset = 0;
+  while (!bytes.empty()) {
+    const ssize_t written = writes.pwrite(fd, bytes.data(), bytes.size(), offset);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    offset += written;
+  }
+  return true;
+}
+
 // Gives an unnamed file a fresh temporary name in the folder, just before it is renamed.
 int name_new_file(int fd, int folder_fd, const std::string& name, std::string& temporary) {
   static std::atomic<unsigned> counter{0};
@@ -59,6 +75,11 @@ int name_new_file(int fd, int folder_fd, const std::string& name, std::string& t
 }  // namespace
 
 int replace_file_contents(int folder_fd, const std::string& name, const struct stat* old, std::string_view bytes) {
+  return replace_file_contents(folder_fd, name, old, bytes, ContentWrites{});
+}
+
+int replace_file_contents(int folder_fd, const std::string& name, const struct stat* old, std::string_view bytes,
+                          const ContentWrites& writes) {
   std::string temporary;
   bool named = false;
   const int raw = open_new_file(folder_fd, name, temporary, named);
@@ -71,7 +92,7 @@ int replace_file_contents(int folder_fd, const std::string& name, const struct s
     ::fchmod(fd.get(), old->st_mode & 07777);
   }
   int error = 0;
-  if (!write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0) error = errno;
+  if (!write_all_at_start(fd.get(), bytes, writes) || writes.fsync(fd.get()) != 0) error = errno;
   if (error == 0 && !named) {
     error = name_new_file(fd.get(), folder_fd, name, temporary);
     named = error == 0;
@@ -85,6 +106,32 @@ int replace_file_contents(int folder_fd, const std::string& name, const struct s
   // The rename is done; a folder that can't be synced only weakens the guarantee.
   ::fsync(folder_fd);
   return 0;
+}
+
+std::string replacement_target(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+      std::string target = resolved;
+      std::free(resolved);
+      return target;
+    }
+  }
+  return path;
+}
+
+int refusal_to_replace(const std::string& target, const struct stat& old) {
+  if ((old.st_mode & 0222) == 0) return EACCES;
+  return ::access(target.c_str(), W_OK) == 0 ? 0 : errno;
+}
+
+int replace_file_at(const std::string& target, const struct stat* old, std::string_view bytes,
+                    const ContentWrites& writes) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const FileDescriptor folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder_fd.get() < 0) return errno;
+  return replace_file_contents(folder_fd.get(), target.substr(slash + 1), old, bytes, writes);
 }
 
 }  // namespace corvasta

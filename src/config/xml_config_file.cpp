@@ -22,7 +22,9 @@ namespace xmldoc {
 namespace {
 
 using corvasta::FileDescriptor;
-using corvasta::replace_file_contents;
+using corvasta::refusal_to_replace;
+using corvasta::replace_file_at;
+using corvasta::replacement_target;
 
 
 
@@ -62,21 +64,6 @@ bool make_folders(const std::string& folder) {
     if (::mkdir(prefix.c_str(), 0700) != 0 && !(errno == EEXIST && is_folder(prefix))) return false;
   }
   return true;
-}
-
-
-
-// The file a save must replace: the target of a symbolic link, so that the link survives.
-std::string replacement_target(const std::string& native) {
-  struct stat info;
-  if (::lstat(native.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    if (char* resolved = ::realpath(native.c_str(), nullptr)) {
-      std::string target = resolved;
-      ::free(resolved);
-      return target;
-    }
-  }
-  return native;
 }
 
 
@@ -137,19 +124,12 @@ void save_replacing(XMLDocument& document, std::wstring_view path) {
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists) {
     if (!S_ISREG(old.st_mode)) throw SystemException("Not a regular file", native);
-    // A file the user made read-only stays as it is, as it would if it were written in place.
-    // No write bit at all (chmod a-w) counts for root too.
-    if ((old.st_mode & 0222) == 0) throw SystemException(detail::system_text(EACCES), native);
-    if (::access(target.c_str(), W_OK) != 0) throw SystemException(detail::system_text(errno), native);
+    if (const int refused = refusal_to_replace(target, old))
+      throw SystemException(detail::system_text(refused), native);
   }
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  const FileDescriptor folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder_fd.get() < 0) throw SystemException(detail::system_text(errno), native);
   // A failure leaves the old file alone.
-  const int error =
-      replace_file_contents(folder_fd.get(), target.substr(slash + 1), exists ? &old : nullptr, document.to_bytes());
-  if (error != 0) throw SystemException(detail::system_text(error), native);
+  if (const int error = replace_file_at(target, exists ? &old : nullptr, document.to_bytes()))
+    throw SystemException(detail::system_text(error), native);
 }
 
 }  // namespace xmldoc

@@ -248,14 +248,6 @@ int rename_file(const std::wstring& from, const std::wstring& to) {
                                                                                                            : errno;
 }
 
-std::optional<FileStamp> stamp_of(const std::wstring& path) {
-  struct stat info {};
-  if (::stat(to_utf8(path).c_str(), &info) != 0) return std::nullopt;
-  return FileStamp{static_cast<std::uint64_t>(info.st_size),
-                   static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-                   static_cast<std::uint64_t>(info.st_ino)};
-}
-
 int delete_file(const std::wstring& path) { return ::unlink(to_utf8(path).c_str()) == 0 ? 0 : errno; }
 
 int sync_folder(const std::wstring& folder) {

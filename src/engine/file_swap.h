@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "files/file_stamp.h"
+
 namespace corvasta {
 
 // Backup name for path: the path, "-" and two digits from 00 to 10. The first free name is
@@ -58,16 +60,6 @@ int rename_file(const std::wstring& from, const std::wstring& to);
 int delete_file(const std::wstring& path);
 // Syncs a folder, so that the renames in it last through a power cut.
 int sync_folder(const std::wstring& folder);
-
-// What a file looked like when a run left it, to tell later whether anyone changed it.
-struct FileStamp {
-  std::uint64_t size = 0;
-  std::int64_t modified_ns = 0;  // modification time, nanoseconds since the epoch
-  std::uint64_t inode = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-// The stamp of the file at path (following a symbolic link); nothing when it is missing.
-std::optional<FileStamp> stamp_of(const std::wstring& path);
 
 // The folder of a path: everything before its last "/" (the whole path when there is none).
 std::wstring folder_of(const std::wstring& path);

@@ -13,8 +13,8 @@
 #include "engine/log_report.h"
 #include "engine/match_walk.h"
 #include "engine/replace_command.h"
-#include "engine/text_file_writer.h"
 #include "files/exceptions.h"
+#include "files/text_file_writer.h"
 #include "files/text_loader.h"
 
 namespace corvasta {

@@ -27,9 +27,9 @@
 #include "engine/required_bytes.h"
 #include "engine/sync_ahead.h"
 #include "engine/temporary_files.h"
-#include "engine/text_file_writer.h"
 #include "files/exceptions.h"
 #include "files/file_attributes.h"
+#include "files/text_file_writer.h"
 #include "files/text_loader.h"
 #include "config/utf8_text.h"
 
@@ -494,6 +494,15 @@ std::set<const ReplaceCommand*>& live_commands() {
   return *commands;
 }
 
+// Whether the file replaced still holds what the run wrote. Its mode, owner or links may
+// have changed since (that moves only its change time); a stamp read back from the journal
+// has only the fields compared.
+bool unchanged_since_run(const FileEntry& entry) {
+  if (!entry.written) return false;
+  const std::optional<FileStamp> now = stamp_of(entry.target);
+  return now && looks_unchanged(*entry.written, *now);
+}
+
 }  // namespace
 
 ReplaceCommand::ReplaceCommand(const std::vector<std::wstring>& paths, SearchSpec spec) : spec_(std::move(spec)) {
@@ -605,7 +614,7 @@ void ReplaceCommand::Undo(CommandContext& context) {
   for (FileEntry& entry : files_) {
     if (context.CheckCancel()) break;
     if (entry.backup.empty()) continue;
-    if (keep_changed_files_ && (!entry.written || stamp_of(entry.target) != entry.written)) {
+    if (keep_changed_files_ && !unchanged_since_run(entry)) {
       log.Write(entry.path + L": changed since the Replace All, not restored; the backup stays: \"" + entry.backup +
                     L"\"",
                 log_error, true);

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "engine/match_walk.h"
-#include "engine/text_file_writer.h"
+#include "files/text_file_writer.h"
 #include "files/text_loader.h"
 
 namespace corvasta {

@@ -235,10 +235,14 @@ std::unique_ptr<Command> read_run(const XMLNode* run) {
     entry.backup = R::text(file, L"Backup", false);
     if (!entry.backup.empty()) {
       entry.target = R::text(file, L"Target");
-      if (const XMLNode* written = R::child(file, L"Written", false))
-        entry.written = FileStamp{R::number<std::uint64_t>(written, L"size"),
-                                  static_cast<std::int64_t>(R::number<std::uint64_t>(written, L"modified")),
-                                  R::number<std::uint64_t>(written, L"inode")};
+      if (const XMLNode* written = R::child(file, L"Written", false)) {
+        // The journal keeps the three fields that undo compares (see looks_unchanged).
+        FileStamp stamp;
+        stamp.size = R::number<std::uint64_t>(written, L"size");
+        stamp.modified_ns = static_cast<std::int64_t>(R::number<std::uint64_t>(written, L"modified"));
+        stamp.inode = R::number<std::uint64_t>(written, L"inode");
+        entry.written = stamp;
+      }
     }
     files.push_back(std::move(entry));
   }

@@ -29,8 +29,4 @@ const CommandHandler* CommandTarget::handler_for(unsigned id) const {
 
 const std::vector<CommandTarget*>& command_targets() { return targets(); }
 
-bool is_enabled(const CommandHandler* handler) { return handler && (!handler->enabled || handler->enabled()); }
-
-bool is_checked(const CommandHandler* handler) { return handler && handler->checked && handler->checked(); }
-
 }  // namespace corvasta::ui

@@ -6,7 +6,8 @@
 // (the fonts-changed command alone goes to every target). User-interface thread only.
 //
 // A page plugs into the frame by deriving from CommandTarget (or holding one) and calling
-// add_command with what the command does and when it is enabled.
+// add_command with what the command does. When a command is enabled is the command
+// table's rule (command_rules.h), not the handler's.
 
 #include <functional>
 #include <map>
@@ -16,10 +17,6 @@ namespace corvasta::ui {
 
 struct CommandHandler {
   std::function<void()> run{};
-  // When the command is enabled; empty means always.
-  std::function<bool()> enabled{};
-  // Whether the item shows a check mark; empty means the item is not checkable.
-  std::function<bool()> checked{};
   // Whether this target takes the command at the moment; when it declines, routing goes on
   // to the next target. Empty means it always takes it.
   std::function<bool()> accepts{};
@@ -43,9 +40,5 @@ class CommandTarget {
 
 // The listed targets in the order they joined.
 const std::vector<CommandTarget*>& command_targets();
-
-// Evaluates a handler's rules; a missing handler is disabled and unchecked.
-bool is_enabled(const CommandHandler* handler);
-bool is_checked(const CommandHandler* handler);
 
 }  // namespace corvasta::ui

@@ -14,7 +14,6 @@
 #include "app/recent_folder_list.h"
 #include "config/utf8_text.h"
 #include "files/encodings.h"
-#include "ui/cancel_pump.h"
 #include "ui/command_ids.h"
 #include "ui/editable_combo.h"
 #include "ui/main_frame.h"
@@ -50,7 +49,7 @@ QLabel* make_label(const QString& text, QWidget* buddy) {
 }  // namespace
 
 FormReplace::FormReplace(QWidget* parent)
-    : FormBase(parent), m_commands(nullptr), m_cancel_pump(std::make_unique<CancelPump>([this] { cancel(); })) {
+    : FormBase(parent), m_commands(nullptr) {
   setObjectName(QStringLiteral("replaceForm"));
   setWindowTitle(QStringLiteral("Replace"));
   build_controls();
@@ -61,25 +60,7 @@ FormReplace::FormReplace(QWidget* parent)
 }
 
 void FormReplace::add_commands() {
-  using namespace command_id;
-  ReplaceCommands& commands = *m_commands;
-  add_command(replace_all, {.run = [&commands] { commands.replace_all(); },
-                            .enabled = [&commands] { return commands.can_replace_all(); }});
-  add_command(command_id::cancel, {.run = [&commands] { commands.cancel(); },
-                       .enabled = [&commands] { return commands.can_cancel(); }});
-  add_command(undo, {.run = [&commands] { commands.undo(); }, .enabled = [&commands] { return commands.can_undo(); }});
-  add_command(redo, {.run = [&commands] { commands.redo(); }, .enabled = [&commands] { return commands.can_redo(); }});
-  add_command(delete_undo_files, {.run = [&commands] { commands.delete_undo_files(); },
-                                  .enabled = [&commands] { return commands.can_delete_undo_files(); }});
-  add_command(test_find, {.run = [&commands] { commands.test_find(false); },
-                          .enabled = [&commands] { return commands.can_test(); }});
-  add_command(test_subexpressions, {.run = [&commands] { commands.test_find(true); },
-                                    .enabled = [&commands] { return commands.can_test(); }});
-  add_command(test_replace, {.run = [&commands] { commands.test_replace(); },
-                             .enabled = [&commands] { return commands.can_test(); }});
-  add_command(load_test_file, {.run = [&commands] { commands.load_test_file(); },
-                               .enabled = [&commands] { return commands.can_load_test_file(); }});
-  add_command(fonts_changed, {.run = [this] {
+  add_command(command_id::fonts_changed, {.run = [this] {
                                 if (m_shown) apply_fonts();
                               }});
   // The status bar shows what a command is doing, then the current folder again.
@@ -97,7 +78,6 @@ void FormReplace::add_commands() {
 
 FormReplace::~FormReplace() {
   save_settings();
-  if (command_context() == this) publish_command_context(nullptr);
   delete m_commands;
 }
 
@@ -212,7 +192,6 @@ void FormReplace::showEvent(QShowEvent* event) {
   if (m_shown) return;
   m_shown = true;
   load_settings();
-  publish_command_context(this);
   m_field_base_twips = static_cast<int>(std::lround(m_search->font().pointSizeF() * 20));
   m_field_face = m_search->font().family();
   m_combo_base_twips = static_cast<int>(std::lround(m_include->font().pointSizeF() * 20));
@@ -293,36 +272,6 @@ void FormReplace::save_settings() {
   record.exclude_history = history(m_exclude);
   record.include_filter = m_values.include;
   record.exclude_filter = m_values.exclude;
-}
-
-bool FormReplace::CheckCancel() {
-  if (m_busy && !m_cancel) {
-    QApplication::processEvents();
-    m_next_pump = std::chrono::steady_clock::now() + pump_interval;
-  }
-  return m_cancel;
-}
-
-bool FormReplace::CancelRequested() {
-  if (!m_busy || m_cancel) return m_cancel;
-  const auto now = std::chrono::steady_clock::now();
-  if (now < m_next_pump) return false;
-  m_cancel_pump->pump();
-  m_next_pump = std::chrono::steady_clock::now() + pump_interval;
-  return m_cancel;
-}
-
-void FormReplace::SetBusy(bool busy) {
-  if (busy) m_cancel = false;
-  if (busy != m_busy) {
-    m_busy = busy;
-    if (busy)
-      setCursor(Qt::WaitCursor);
-    else
-      unsetCursor();
-  }
-  if (MainFrame* frame = main_frame()) frame->update_commands();
-  if (busy) CheckCancel();
 }
 
 void FormReplace::reset_encoding() {

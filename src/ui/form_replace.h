@@ -1,24 +1,16 @@
 #pragma once
 // The Replace page: the search text and its match options, the replacement, the include
-// and exclude file filters and the character encoding. Implements the CommandContext of
-// every running command: the busy and cancel flags live here; CheckCancel keeps the window
-// alive by pumping all its events between files, and CancelRequested inside a file, at most
-// every 100 ms, pumps only what draws the window and what cancels (see CancelPump), so Esc
-// stops a slow file too (a window closed meanwhile is closed by the frame once the command
-// has stopped). Loads its values
+// and exclude file filters and the character encoding. A widget only: its commands
+// (ReplaceCommands) hand its values to the engine, and whether a command runs is asked of
+// the run context (run_context.h). Loads its values
 // from the settings when first shown and writes them back when destroyed, but only when the
 // last check of the values by a command succeeded. The encoding choice and the automatic
 // subfolder box are stored as soon as they change. UI thread only.
 
-#include <QPointer>
-
 #include <array>
-#include <memory>
-#include <chrono>
 #include <string>
 
 #include "config/app_settings.h"
-#include "files/command_sinks.h"
 #include "ui/form_base.h"
 
 class QCheckBox;
@@ -28,12 +20,11 @@ class QLabel;
 
 namespace corvasta::ui {
 
-class CancelPump;
 class EditableCombo;
 class RichTextField;
 class ReplaceCommands;
 
-class FormReplace : public FormBase, public CommandContext, private SettingsObserver {
+class FormReplace : public FormBase {
   Q_OBJECT
 
  public:
@@ -49,14 +40,6 @@ class FormReplace : public FormBase, public CommandContext, private SettingsObse
 
   explicit FormReplace(QWidget* parent = nullptr);
   ~FormReplace() override;
-
-  // CommandContext.
-  bool IsBusy() override { return m_busy; }
-  bool CheckCancel() override;
-  void SetBusy(bool busy) override;
-  bool CancelRequested() override;
-  void cancel() { m_cancel = true; }
-  bool cancelled() const { return m_cancel; }
 
   // The values as last read from the controls (by load or by a command's check).
   struct Values {
@@ -101,7 +84,7 @@ class FormReplace : public FormBase, public CommandContext, private SettingsObse
   void save_settings();
   void push_values();
   void select_encoding(const std::wstring& text);
-  void settings_changed() override;
+  void settings_changed();
 
   QGroupBox* m_search_group;
   RichTextField* m_search;
@@ -118,13 +101,7 @@ class FormReplace : public FormBase, public CommandContext, private SettingsObse
   ReplaceCommands* m_commands;
 
   Values m_values;
-  std::unique_ptr<CancelPump> m_cancel_pump;
-  // Inside a file the window is pumped no sooner than this; until then a cancel is answered
-  // from the flag alone, at the cost of a clock read.
-  static constexpr std::chrono::milliseconds pump_interval{100};
-  std::chrono::steady_clock::time_point m_next_pump;
-  bool m_busy = false;
-  bool m_cancel = false;
+  SettingsCallback m_settings_watch{[this] { settings_changed(); }};
   bool m_valid = false;
   bool m_shown = false;
   int m_field_base_twips = 0;

@@ -13,11 +13,12 @@
 #include "app/resource_strings.h"
 #include "config/app_settings.h"
 #include "config/utf8_text.h"
-#include "engine/text_file_writer.h"
 #include "files/encodings.h"
 #include "files/exceptions.h"
+#include "files/text_file_save.h"
 #include "ui/border_pane.h"
 #include "ui/command_ids.h"
+#include "ui/command_table.h"
 #include "ui/file_dialog.h"
 #include "ui/places.h"
 #include "ui/program_font.h"
@@ -85,13 +86,8 @@ LogPage::LogPage(QWidget* parent) : QWidget(parent), text_(new RichTextField(thi
   text_->set_extra_menu([this](QMenu& menu) { fill_context_menu(menu); });
 
   font_ = std::make_unique<PageFont>(*text_);
-  add_command(command_id::clear_log, {.run = [this] { clear_log(); }, .enabled = [this] { return can_clear_log(); }});
-  add_command(command_id::save_as, {.run = [this] { save_log(); },
-                                     .enabled = [this] { return is_modified(); },
-                                     .accepts = [this] {
-                                       const QTabWidget* tabs = enclosing_tabs();
-                                       return tabs == nullptr || tabs->currentWidget() == this;
-                                     }});
+  add_command(command_id::clear_log, {.run = [this] { clear_log(); }});
+  add_command(command_id::save_as, {.run = [this] { save_log(); }, .accepts = [this] { return is_front_page(); }});
   add_command(command_id::fonts_changed, {.run = [this] { apply_fonts(); }});
   publish_log_sink(this);
 }
@@ -145,22 +141,21 @@ bool LogPage::save_log() {
       this, {name_filters_from_table(resource_string(string_id::save_filter)), QStringLiteral("txt"),
              QStringLiteral("log.txt")});
   if (path.isEmpty()) return false;
-  TextFileWriter writer(L"UTF-8");
-  if (!writer.Open(path.toStdWString())) {
-    ask(this, Question{QString::fromStdWString(system_message(errno)), path, QMessageBox::Ok, QMessageBox::Warning});
-    return false;
+  std::wstring log;
+  for (QTextBlock block = text_->document()->begin(); block.isValid(); block = block.next()) {
+    if (block != text_->document()->begin()) log += L'\n';
+    log += block.text().toStdWString();
   }
   try {
-    writer.Put(L'\uFEFF');
-    for (QTextBlock block = text_->document()->begin(); block.isValid(); block = block.next()) {
-      if (block != text_->document()->begin()) writer.Put(L"\r\n", 2);
-      const std::wstring line = block.text().toStdWString();
-      writer.Put(line.data(), line.size());
-    }
-    writer.Close();
+    save_text_file(path.toStdWString(), log,
+                   TextFileFormat{.encoding = L"UTF-8", .byte_order_mark = true, .crlf_line_breaks = true});
+  } catch (const file_error& failure) {
+    // A full disk, say: the chosen file keeps what it held, and the log stays unsaved.
+    ask(this, Question{QString::fromStdWString(system_message(failure.code())), path, QMessageBox::Ok,
+                       QMessageBox::Warning});
+    return false;
   } catch (const errors::BaseException& failure) {
-    // A full disk or an unwritable character: say so, and keep the log marked unsaved.
-    writer.Abandon();
+    // A character UTF-8 cannot hold (half of a surrogate pair).
     ask(this, Question{QString::fromStdWString(failure.message()), path, QMessageBox::Ok, QMessageBox::Warning});
     return false;
   }
@@ -191,22 +186,26 @@ void LogPage::load_test_file() {
 
 void LogPage::fill_context_menu(QMenu& menu) {
   prepare_candidate_path();
+  const CommandScope scope{text_};
   if (!candidate_path_.empty()) {
     const std::size_t slash = candidate_path_.rfind(L'/');
     const std::wstring name = slash == std::wstring::npos ? candidate_path_ : candidate_path_.substr(slash + 1);
-    QAction* load = menu.addAction(QStringLiteral("L&oad Test File ") + menu_text_escaped(QString::fromStdWString(name)));
-    load->setData(cmd_load_test_file);
+    QAction* load = add_context_action(menu, command_id::load_test_file_from_log, scope);
+    load->setText(load->text() + menu_text_escaped(QString::fromStdWString(name)));
     connect(load, &QAction::triggered, this, &LogPage::load_test_file);
     menu.addSeparator();
   }
-  QAction* clear = menu.addAction(QStringLiteral("Clear &Log"));
-  clear->setData(cmd_clear_log);
-  clear->setEnabled(can_clear_log());
-  connect(clear, &QAction::triggered, this, &LogPage::clear_log);
-  QAction* save = menu.addAction(QStringLiteral("&Save Log ...\tF12"));
-  save->setData(cmd_save_log);
-  save->setEnabled(is_modified());
-  connect(save, &QAction::triggered, this, &LogPage::save_log);
+  add_context_group(menu, "log", scope, [this](unsigned id) {
+    if (id == command_id::clear_log)
+      clear_log();
+    else if (id == command_id::save_as)
+      save_log();
+  });
+}
+
+bool LogPage::is_front_page() const {
+  const QTabWidget* tabs = enclosing_tabs();
+  return tabs == nullptr || tabs->currentWidget() == this;
 }
 
 void LogPage::apply_fonts() { font_->apply(*text_); }

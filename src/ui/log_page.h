@@ -16,6 +16,7 @@
 #include "files/command_sinks.h"
 #include <QWidget>
 
+#include "ui/command_rules.h"
 #include "ui/command_target.h"
 
 class QTabWidget;
@@ -25,10 +26,11 @@ namespace corvasta::ui {
 class PageFont;
 class RichTextField;
 
-class LogPage : public QWidget, public CommandTarget, public LogSink {
+class LogPage : public QWidget, public CommandTarget, public LogSink, public SaveTarget {
   Q_OBJECT
 
  public:
+  // The command numbers its context menu's items carry.
   enum Command : int {
     cmd_save_log = 32784,
     cmd_load_test_file = 32792,
@@ -50,6 +52,9 @@ class LogPage : public QWidget, public CommandTarget, public LogSink {
   void clear_log();
   // Saved since the last change; Save Log is offered only then.
   bool is_modified() const { return modified_; }
+  bool has_text_to_save() const override { return modified_; }
+  // Whether this is the page in front of its tabbed pane (or stands alone).
+  bool is_front_page() const;
   // Asks for a file name and writes the log there; false when cancelled or failed (the
   // failure has been shown).
   bool save_log();

@@ -20,6 +20,7 @@
 #include "files/folder_source.h"
 #include "ui/command_icons.h"
 #include "ui/command_ids.h"
+#include "ui/command_rules.h"
 #include "ui/command_table.h"
 #include "ui/folder_change_prompt.h"
 #include "ui/main_panel.h"
@@ -27,6 +28,8 @@
 #include "ui/pane.h"
 #include "ui/places.h"
 #include "ui/question.h"
+#include "ui/rich_text_field.h"
+#include "ui/run_context.h"
 #include "ui/service_hooks.h"
 #include "ui/splitter_pane.h"
 #include "ui/status_bar.h"
@@ -41,10 +44,7 @@ constexpr std::uint32_t font_toolbar_bit = 1u << 1;
 constexpr int update_interval_ms = 250;
 constexpr int close_poll_ms = 50;
 
-bool busy() {
-  CommandContext* context = command_context();
-  return context && context->IsBusy();
-}
+bool busy() { return rules::busy(); }
 
 QString maker_forum_address() { return QString::fromStdWString(settings().web_site) + QStringLiteral("/forums/"); }
 
@@ -55,6 +55,7 @@ MainFrame* main_frame() { return the_frame; }
 MainFrame::MainFrame(QWidget* parent)
     : QMainWindow(parent),
       commands_(new CommandTable(this)),
+      run_context_(new RunContext(this)),
       splitter_(nullptr),
       folder_pane_(nullptr),
       panel_(nullptr),
@@ -152,10 +153,8 @@ void MainFrame::build_toolbars() {
 
 void MainFrame::add_frame_commands() {
   using namespace command_id;
-  add_command(standard_toolbar, {.run = [this] { toggle_toolbar(standard_, standard_toolbar_bit); },
-                                 .checked = [this] { return !standard_->isHidden(); }});
-  add_command(font_toolbar, {.run = [this] { toggle_toolbar(font_, font_toolbar_bit); },
-                             .checked = [this] { return !font_->isHidden(); }});
+  add_command(standard_toolbar, {.run = [this] { toggle_toolbar(standard_, standard_toolbar_bit); }});
+  add_command(font_toolbar, {.run = [this] { toggle_toolbar(font_, font_toolbar_bit); }});
   add_command(next_pane, {.run = [] {
                 if (Pane* pane = neighbour_pane(1)) pane->take_focus();
               }});
@@ -163,16 +162,12 @@ void MainFrame::add_frame_commands() {
                 if (Pane* pane = neighbour_pane(-1)) pane->take_focus();
               }});
   add_command(folder_selector, {.run = [this] { folder_pane_->take_focus(); }});
-  add_command(increase_font, {.run = [this] { step_font_size(1); },
-                              .enabled = [] { return settings().font_scale < font_steps[std::size(font_steps) - 1]; }});
-  add_command(decrease_font, {.run = [this] { step_font_size(-1); },
-                              .enabled = [] { return settings().font_scale > font_steps[0]; }});
-  add_command(fixed_pitch_font, {.run =
-                                     [this] {
-                                       settings().monospaced = !settings().monospaced;
-                                       post_fonts_changed();
-                                     },
-                                 .checked = [] { return settings().monospaced; }});
+  add_command(increase_font, {.run = [this] { step_font_size(1); }});
+  add_command(decrease_font, {.run = [this] { step_font_size(-1); }});
+  add_command(fixed_pitch_font, {.run = [this] {
+                settings().monospaced = !settings().monospaced;
+                post_fonts_changed();
+              }});
   add_command(help_topics, {.run = [] { open_help(); }});
   add_command(context_help, {.run = [] {
                 Pane* pane = current_pane();
@@ -188,8 +183,7 @@ void MainFrame::add_frame_commands() {
                        const std::vector<std::wstring>& entries = recent_folder_list().entries();
                        folder_source* folders = the_folder_source();
                        if (n < entries.size() && folders) folders->select_folder(entries[n]);
-                     },
-                 .enabled = [n] { return n < recent_folder_list().entries().size(); }});
+                     }});
   }
 }
 
@@ -206,17 +200,34 @@ void MainFrame::rebuild_recent_folders(QMenu* file_menu) {
     auto* action = new QAction(QString::fromStdWString(RecentFolderList::menu_text(n, entries[n])), file_menu);
     action->setStatusTip(QString::fromStdWString(entries[n]));
     const unsigned id = command_id::recent_folder_first + static_cast<unsigned>(n);
+    action->setData(id);
     connect(action, &QAction::triggered, this, [this, id] { execute(id); });
     file_menu->insertAction(before, action);
     recent_actions_.push_back(action);
   }
 }
 
-const CommandHandler* MainFrame::route(unsigned id) const {
-  if (const CommandHandler* handler = own_.handler_for(id)) return handler;
+const CommandTarget* MainFrame::route_target(unsigned id) const {
+  if (own_.handler_for(id)) return &own_;
   for (CommandTarget* target : command_targets())
-    if (const CommandHandler* handler = target->handler_for(id)) return handler;
+    if (target->handler_for(id)) return target;
   return nullptr;
+}
+
+const CommandHandler* MainFrame::route(unsigned id) const {
+  const CommandTarget* target = route_target(id);
+  return target ? target->handler_for(id) : nullptr;
+}
+
+CommandScope MainFrame::focus_scope() {
+  return CommandScope{qobject_cast<const RichTextField*>(QApplication::focusWidget())};
+}
+
+bool MainFrame::is_enabled(unsigned id) const {
+  const CommandHandler* handler = route(id);
+  if (handler == nullptr || !handler->run) return false;
+  const CommandSpec* spec = command_spec(id);
+  return spec == nullptr || rule_allows(spec->enabled, focus_scope());
 }
 
 bool MainFrame::execute(unsigned id) {
@@ -232,20 +243,20 @@ bool MainFrame::execute(unsigned id) {
     }
     return handled;
   }
-  const CommandHandler* handler = route(id);
-  if (!is_enabled(handler) || !handler->run) return false;
-  handler->run();
+  if (!is_enabled(id)) return false;
+  route(id)->run();
   update_commands();
   return true;
 }
 
 void MainFrame::update_commands() {
-  for (const auto& [id, action] : commands_->actions()) {
-    const CommandHandler* handler = route(id);
-    action->setEnabled(is_enabled(handler));
-    const bool checkable = handler && handler->checked;
-    action->setCheckable(checkable);
-    if (checkable) action->setChecked(is_checked(handler));
+  const CommandScope scope = focus_scope();
+  for (const CommandSpec& spec : command_specs()) {
+    QAction* action = commands_->action(spec.id);
+    const CommandHandler* handler = route(spec.id);
+    action->setEnabled(handler != nullptr && handler->run && rule_allows(spec.enabled, scope));
+    action->setCheckable(spec.checked != nullptr);
+    if (spec.checked != nullptr) action->setChecked(handler != nullptr && spec.checked(scope));
   }
 }
 

@@ -1,15 +1,17 @@
 #pragma once
 // The main window: menu bar, the standard and font toolbars, the status bar, and the
 // client splitter with the folder selector on the left and the main panel (upper and lower
-// tabbed panes) on the right. It owns the command table and routes every command: first
-// to its own handlers, then to the listed CommandTargets in order (the fonts-changed
-// command to all of them). One update pass evaluates every enabling rule before a menu
-// shows, after each command, when the focus moves and on a short idle timer.
+// tabbed panes) on the right. It owns the command table and the run context (busy, cancel
+// and event pumping), and routes every command: first to its own handlers, then to the
+// listed CommandTargets in order (the fonts-changed command to all of them). One update
+// pass evaluates the table's rules before a menu shows, after each command, when the focus
+// moves and on a short idle timer.
 // User-interface thread only; one frame per process.
 
 #include <QMainWindow>
 #include <QPointer>
 
+#include "ui/command_table.h"
 #include "ui/command_target.h"
 
 class QMenu;
@@ -21,6 +23,7 @@ namespace corvasta::ui {
 class CommandTable;
 class MainPanel;
 class Pane;
+class RunContext;
 class SplitterPane;
 class StatusBar;
 
@@ -38,14 +41,20 @@ class MainFrame : public QMainWindow {
 
   // Runs a command through the routing; returns whether someone handled it.
   bool execute(unsigned id);
-  // The handler that would take the command now, or null.
+  // The handler that would take the command now, or null; and the target it belongs to.
   const CommandHandler* route(unsigned id) const;
+  const CommandTarget* route_target(unsigned id) const;
+  // Someone takes the command now and the table's rule enables it.
+  bool is_enabled(unsigned id) const;
   // Handlers of the frame itself and of the application, offered before every target.
   void add_command(unsigned id, CommandHandler handler) { own_.add_command(id, std::move(handler)); }
-  // Evaluates every enabling rule and check mark.
+  // The one update pass: evaluates the table's enabling rule and check mark of every
+  // command; a command nobody takes is disabled.
   void update_commands();
 
   CommandTable& commands() const { return *commands_; }
+  // Busy and cancel state of the command that runs, and the pumping meanwhile.
+  RunContext& run_context() const { return *run_context_; }
   StatusBar* status() const { return status_; }
   QToolBar* standard_bar() const { return standard_; }
   QToolBar* font_bar() const { return font_; }
@@ -69,9 +78,12 @@ class MainFrame : public QMainWindow {
   void post_fonts_changed();
   void toggle_toolbar(QToolBar* bar, std::uint32_t bit);
   QString idle_text() const;
+  // The scope of the window's rules: the text field with the focus.
+  static CommandScope focus_scope();
 
   CommandTarget own_{false};
   CommandTable* commands_;
+  RunContext* run_context_;
   StatusBar* status_;
   QToolBar* standard_ = nullptr;
   QToolBar* font_ = nullptr;

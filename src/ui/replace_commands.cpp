@@ -11,21 +11,22 @@
 #include "app/resource_strings.h"
 #include "config/app_settings.h"
 #include "config/utf8_text.h"
-#include "engine/filter_validation.h"
-#include "engine/format_validation.h"
 #include "engine/replace_command.h"
+#include "engine/run_setup.h"
 #include "engine/test_find_command.h"
 #include "engine/test_replace_command.h"
 #include "engine/undo_store.h"
 #include "files/encodings.h"
-#include "files/file_set.h"
 #include "files/folder_source.h"
+#include "ui/command_ids.h"
+#include "ui/command_rules.h"
 #include "ui/editable_combo.h"
 #include "ui/file_dialog.h"
 #include "ui/form_replace.h"
 #include "ui/qt_text.h"
 #include "ui/question.h"
 #include "ui/rich_text_field.h"
+#include "ui/run_context.h"
 #include "ui/sub_expressions_dialog.h"
 
 namespace corvasta::ui {
@@ -48,100 +49,94 @@ void put_caret_at_fault(RichTextField* field, const std::wstring& text, std::ptr
 
 bool has_search_text(const FormReplace& form) { return !form.search_field()->document()->isEmpty(); }
 
-// The search as the form's values and the options describe it: pattern, replacement,
-// encoding, syntax options, match and format flags, whole words.
-SearchSpec make_search_spec(const FormReplace& form) {
-  const FormReplace::Values& values = form.values();
-  SearchSpec spec;
-  spec.pattern = values.search;
-  spec.replacement = form.replacement_text();
-  spec.encoding = resolve_encoding_name(values.encoding);
-  spec.syntax_options = MakeSyntaxOptions(values.option(FormReplace::regex), values.option(FormReplace::match_case));
-  spec.match_flags =
-      MakeMatchFlags(values.option(FormReplace::dot_null), values.option(FormReplace::dot_newline));
-  spec.format_flags = MakeFormatFlags(values.option(FormReplace::literal_replacement), settings().flags);
-  spec.whole_words = values.option(FormReplace::whole_words);
-  return spec;
-}
+bool busy() { return rules::busy(); }
 
-SearchSpec make_spec(const FormReplace& form, const file_set& files) {
-  SearchSpec spec = make_search_spec(form);
-  spec.include_filter = files.include_filter();
-  spec.exclude_filter = files.exclude_filter();
-  spec.search_subfolders = files.subfolders();
-  return spec;
+// The run the form's values, the options and the checked folders describe.
+RunDescription describe_run(const FormReplace& form) {
+  const FormReplace::Values& values = form.values();
+  RunDescription run{.search = values.search,
+                     .replacement = form.replacement_text(),
+                     .modes = values.modes,
+                     .option_flags = settings().flags,
+                     .encoding = values.encoding,
+                     .include_filter = values.include,
+                     .exclude_filter = values.exclude,
+                     .folders = {},
+                     .subfolders = values.option(FormReplace::auto_subfolders)};
+  if (folder_source* source = the_folder_source()) source->checked_paths(run.folders);
+  return run;
 }
 
 }  // namespace
 
-ReplaceCommands::ReplaceCommands(FormReplace& form) : m_form(form) {}
+ReplaceCommands::ReplaceCommands(FormReplace& form) : m_form(form) {
+  add_command(command_id::replace_all, {.run = [this] { replace_all(); }});
+  add_command(command_id::cancel, {.run = [this] { cancel(); }});
+  add_command(command_id::undo, {.run = [this] { undo(); }});
+  add_command(command_id::redo, {.run = [this] { redo(); }});
+  add_command(command_id::delete_undo_files, {.run = [this] { delete_undo_files(); }});
+  add_command(command_id::test_find, {.run = [this] { test_find(false); }});
+  add_command(command_id::test_subexpressions, {.run = [this] { test_find(true); }});
+  add_command(command_id::test_replace, {.run = [this] { test_replace(); }});
+  add_command(command_id::load_test_file, {.run = [this] { load_test_file(); }});
+  publish_replace_commands(this);
+}
+
+ReplaceCommands::~ReplaceCommands() {
+  if (replace_commands() == this) publish_replace_commands(nullptr);
+}
 
 bool ReplaceCommands::can_replace_all() const {
   folder_source* folders = the_folder_source();
-  return !m_form.IsBusy() && has_search_text(m_form) && !m_form.include_combo()->currentText().isEmpty() &&
+  return !busy() && has_search_text(m_form) && !m_form.include_combo()->currentText().isEmpty() &&
          folders != nullptr && folders->checked_count() != 0;
 }
-bool ReplaceCommands::can_cancel() const { return m_form.IsBusy(); }
-bool ReplaceCommands::can_undo() const { return !m_form.IsBusy() && undo_store().undo_count() != 0; }
-bool ReplaceCommands::can_redo() const { return !m_form.IsBusy() && undo_store().redo_count() != 0; }
-bool ReplaceCommands::can_delete_undo_files() const { return can_undo(); }
+bool ReplaceCommands::can_cancel() const { return rules::can_cancel({}); }
+bool ReplaceCommands::can_undo() const { return rules::can_undo({}); }
+bool ReplaceCommands::can_redo() const { return rules::can_redo({}); }
+bool ReplaceCommands::can_delete_undo_files() const { return rules::can_delete_undo_files({}); }
 bool ReplaceCommands::can_test() const {
   TestPaneAccess* pane = test_pane();
-  return !m_form.IsBusy() && has_search_text(m_form) && pane != nullptr && pane->HasText();
+  return !busy() && has_search_text(m_form) && pane != nullptr && pane->HasText();
 }
-bool ReplaceCommands::can_load_test_file() const { return !m_form.IsBusy(); }
+bool ReplaceCommands::can_load_test_file() const { return rules::can_load_test_file({}); }
 
-bool ReplaceCommands::search_is_valid() {
-  const FormReplace::Values& values = m_form.values();
-  if (!values.option(FormReplace::regex) || values.search.empty()) return true;
-  try {
-    SearchExpression check;
-    check.Build(values.search, false, MakeSyntaxOptions(true, false));
-  } catch (const boost::regex_error& error) {
-    ask(&m_form, Question{QString::fromStdString(error.what()), string_text(string_id::correct_regex)});
-    put_caret_at_fault(m_form.search_field(), values.search, error.position());
-    return false;
-  }
-  return true;
-}
-
-// A replacement nested deeper than the formatter can take is refused before it runs, as
-// corvasta-cli refuses it.
-bool ReplaceCommands::replacement_is_valid() {
-  const std::wstring replacement = m_form.replacement_text();
-  const MatchFlags format_flags = make_search_spec(m_form).format_flags;
-  const std::optional<FormatProblem> problem = validate_format(replacement, format_flags);
-  if (!problem) return true;
-  ask(&m_form, Question{to_qt(problem->text), to_qt(problem->title)});
-  put_caret_at_fault(m_form.replace_field(), replacement, problem->position);
-  return false;
-}
-
-bool ReplaceCommands::filters_are_valid() {
-  const FormReplace::Values& values = m_form.values();
-  const std::pair<const std::wstring*, EditableCombo*> filters[] = {{&values.include, m_form.include_combo()},
-                                                                    {&values.exclude, m_form.exclude_combo()}};
-  for (const auto& [text, combo] : filters) {
-    const std::optional<FilterProblem> problem = validate_filter(*text, settings().flags);
-    if (!problem) continue;
-    const unsigned caption =
-        problem->position ? string_id::correct_wildcard_regex : string_id::invalid_wildcard_characters;
-    ask(&m_form, Question{to_qt(problem->text), string_text(caption)});
-    if (problem->position) {
-      combo->lineEdit()->deselect();
-      combo->lineEdit()->setCursorPosition(qt_position(*text, *problem->position));
+// Shows the problem and puts the focus (and the caret) where it is.
+void ReplaceCommands::show_problem(const RunProblem& problem) {
+  ask(&m_form, Question{to_qt(problem.text), to_qt(problem.title)});
+  switch (problem.field) {
+    case RunField::search:
+      put_caret_at_fault(m_form.search_field(), m_form.values().search, problem.position.value_or(0));
+      break;
+    case RunField::replacement:
+      put_caret_at_fault(m_form.replace_field(), m_form.replacement_text(), problem.position.value_or(0));
+      break;
+    case RunField::include_filter:
+    case RunField::exclude_filter: {
+      const bool include = problem.field == RunField::include_filter;
+      EditableCombo* combo = include ? m_form.include_combo() : m_form.exclude_combo();
+      if (problem.position) {
+        const std::wstring& text = include ? m_form.values().include : m_form.values().exclude;
+        combo->lineEdit()->deselect();
+        combo->lineEdit()->setCursorPosition(qt_position(text, *problem.position));
+      }
+      combo->setFocus();
+      break;
     }
-    combo->setFocus();
-    return false;
   }
-  return true;
 }
 
 bool ReplaceCommands::validate() {
   m_form.read_controls();
   // With another page in front the values are taken as they are; the command meets any
   // problem itself.
-  const bool valid = !m_form.isVisible() || (search_is_valid() && replacement_is_valid() && filters_are_valid());
+  bool valid = true;
+  if (m_form.isVisible()) {
+    if (const std::optional<RunProblem> problem = RunSetup(describe_run(m_form)).check()) {
+      show_problem(*problem);
+      valid = false;
+    }
+  }
   m_form.set_valid(valid);
   return valid;
 }
@@ -154,23 +149,21 @@ void ReplaceCommands::replace_all() {
 
 void ReplaceCommands::run_replace_all() {
   const FormReplace::Values& values = m_form.values();
-  file_set files(m_form);
-  files.leave_out(ReplaceCommand::recorded_backups());  // a backup left visible is no file to search
+  CommandContext* context = command_context();
+  if (context == nullptr) return;
+  RunSetup run(describe_run(m_form));
   if (LogSink* log = log_sink()) log->ShowLog();
-  std::vector<std::wstring> folders;
-  if (folder_source* source = the_folder_source()) source->checked_paths(folders);
   emit status_text(string_text(string_id::gathering_files));
   try {
-    const bool subfolders = values.option(FormReplace::auto_subfolders);
-    const std::size_t count = files.gather(folders, values.include, values.exclude, subfolders);
-    // A cancelled gathering holds only part of the files; it is not acted on.
-    if (files.cancelled()) return;
-    if (count == 0) {
-      warn(&m_form, string_text(string_id::no_files_matched).replace(QLatin1String("%s"), to_qt(values.include)));
-      m_form.include_combo()->setFocus();
-      return;
+    switch (run.gather(*context)) {
+      case RunSetup::Gathered::cancelled: return;
+      case RunSetup::Gathered::none_matched:
+        warn(&m_form, string_text(string_id::no_files_matched).replace(QLatin1String("%s"), to_qt(values.include)));
+        m_form.include_combo()->setFocus();
+        return;
+      case RunSetup::Gathered::files: break;
     }
-    undo_store().Run(std::make_unique<ReplaceCommand>(files.paths(), make_spec(m_form, files)));
+    undo_store().Run(run.replace_command());
     m_form.include_combo()->record(to_qt(values.include), FormReplace::history_limit);
     if (folder_source* source = the_folder_source()) emit folder_used(source->current_path());
     if ((settings().flags & option_bit::reload_test_file) && test_pane() != nullptr) test_pane()->Reload();
@@ -183,7 +176,7 @@ void ReplaceCommands::test_find(bool show_subexpressions) {
   if (!validate()) return;
   std::vector<std::wstring> texts;
   const std::optional<bool> found =
-      run_test_command(std::make_unique<TestFindCommand>(make_search_spec(m_form), texts));
+      run_test_command(std::make_unique<TestFindCommand>(RunSetup(describe_run(m_form)).search_spec(), texts));
   if (!found) return;
   if (!*found)
     warn(&m_form, string_text(string_id::no_match));
@@ -193,7 +186,7 @@ void ReplaceCommands::test_find(bool show_subexpressions) {
 
 void ReplaceCommands::test_replace() {
   if (!validate()) return;
-  const std::optional<bool> found = run_test_command(std::make_unique<TestReplaceCommand>(make_search_spec(m_form)));
+  const std::optional<bool> found = run_test_command(std::make_unique<TestReplaceCommand>(RunSetup(describe_run(m_form)).search_spec()));
   if (found && !*found) warn(&m_form, string_text(string_id::no_match));
 }
 
@@ -221,15 +214,17 @@ void ReplaceCommands::load_test_file() {
   pane->Activate();
 }
 
-void ReplaceCommands::cancel() { m_form.cancel(); }
+void ReplaceCommands::cancel() {
+  if (RunContext* context = run_context()) context->cancel();
+}
 
 void ReplaceCommands::undo() {
-  if (!m_form.IsBusy()) undo_store().UndoLast();
+  if (!busy()) undo_store().UndoLast();
   if (test_pane() != nullptr) test_pane()->Reload();
 }
 
 void ReplaceCommands::redo() {
-  if (!m_form.IsBusy()) undo_store().RedoLast();
+  if (!busy()) undo_store().RedoLast();
   if (test_pane() != nullptr) test_pane()->Reload();
 }
 

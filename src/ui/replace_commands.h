@@ -1,8 +1,10 @@
 #pragma once
 // The commands of the Replace page: Replace All, Cancel, Undo, Redo, Delete Undo Files,
-// the test commands and Load Test File, each with the rule that enables it, and the check of the page's values that a command
-// runs before it starts. They hand the values to the engine and own no engine logic.
-// UI thread only; Replace All runs to its end inside the call, pumping events between files.
+// the test commands and Load Test File, what the page's own enabling rules ask, and the
+// check of the page's values that a command runs before it starts. They describe the run
+// to the engine's RunSetup and show the problems it finds; they own no engine logic.
+// Takes these commands from the frame while it lives. UI thread only; Replace All runs to
+// its end inside the call, pumping events between files.
 
 #include <QObject>
 #include <QString>
@@ -10,19 +12,24 @@
 #include <memory>
 #include <optional>
 
+#include "ui/command_target.h"
+
 namespace corvasta {
 class Command;
+struct RunProblem;
 }
 
 namespace corvasta::ui {
 
 class FormReplace;
 
-class ReplaceCommands : public QObject {
+class ReplaceCommands : public QObject, public CommandTarget {
   Q_OBJECT
 
  public:
+  // Published for the command table's rules while it lives.
   explicit ReplaceCommands(FormReplace& form);
+  ~ReplaceCommands() override;
 
   bool can_replace_all() const;
   bool can_cancel() const;
@@ -58,9 +65,7 @@ class ReplaceCommands : public QObject {
   void folder_used(const std::wstring& folder);
 
  private:
-  bool search_is_valid();
-  bool replacement_is_valid();
-  bool filters_are_valid();
+  void show_problem(const corvasta::RunProblem& problem);
   void run_replace_all();
   // Runs a test command; no value when it failed (the failure has been shown).
   std::optional<bool> run_test_command(std::unique_ptr<corvasta::Command> command);

@@ -9,6 +9,7 @@
 
 #include "app/resource_strings.h"
 #include "config/app_settings.h"
+#include "ui/command_table.h"
 #include "ui/html_fragment.h"
 #include "ui/question.h"
 #include "ui/text_undo_history.h"
@@ -17,26 +18,6 @@ namespace corvasta::ui {
 namespace {
 
 constexpr auto html_mime_type = "text/html";
-
-struct MenuItem {
-  int command;  // 0 for a separator
-  const char* text;
-};
-
-// The standard context menu, in its order.
-constexpr MenuItem standard_menu[] = {
-    {RichTextField::cmd_select_all, "Select &All\tCtrl+A"},
-    {RichTextField::cmd_delete_all, "D&elete All"},
-    {0, nullptr},
-    {RichTextField::cmd_cut, "Cu&t\tCtrl+X"},
-    {RichTextField::cmd_copy, "&Copy\tCtrl+C"},
-    {RichTextField::cmd_paste, "&Paste\tCtrl+V"},
-    {RichTextField::cmd_paste_html, "Paste &HTML\tCtrl+H"},
-    {RichTextField::cmd_clear, "&Delete\tDel"},
-    {0, nullptr},
-    {RichTextField::cmd_undo, "&Undo\tCtrl+Z"},
-    {RichTextField::cmd_redo, "&Redo\tCtrl+Y"},
-};
 
 }  // namespace
 
@@ -152,21 +133,8 @@ std::wstring RichTextField::program_text() const {
 }
 
 bool RichTextField::is_command_enabled(int command) const {
-  const bool writable = !isReadOnly();
-  const bool has_text = !document()->isEmpty();
-  const bool has_selection = textCursor().hasSelection();
-  switch (command) {
-    case cmd_select_all: return has_text;
-    case cmd_delete_all: return writable && has_text;
-    case cmd_cut: return writable && has_selection;
-    case cmd_copy: return has_selection;
-    case cmd_paste: return can_paste_clipboard();
-    case cmd_paste_html: return can_paste_clipboard() && clipboard_has_html();
-    case cmd_clear: return writable && has_selection;
-    case cmd_undo: return writable && can_undo();
-    case cmd_redo: return writable && can_redo();
-    default: return false;
-  }
+  const CommandSpec* spec = context_menu_spec(static_cast<unsigned>(command));
+  return spec != nullptr && rule_allows(spec->enabled, CommandScope{this});
 }
 
 void RichTextField::run_command(int command) {
@@ -194,16 +162,8 @@ std::unique_ptr<QMenu> RichTextField::make_context_menu() {
     extra_menu_(*menu);
     if (!menu->actions().isEmpty()) menu->addSeparator();
   }
-  for (const MenuItem& item : standard_menu) {
-    if (item.command == 0) {
-      menu->addSeparator();
-      continue;
-    }
-    QAction* action = menu->addAction(QString::fromLatin1(item.text));
-    action->setData(item.command);
-    action->setEnabled(is_command_enabled(item.command));
-    connect(action, &QAction::triggered, this, [this, command = item.command] { run_command(command); });
-  }
+  add_context_group(*menu, "text field", CommandScope{this},
+                    [this](unsigned id) { run_command(static_cast<int>(id)); });
   return menu;
 }
 

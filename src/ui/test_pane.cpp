@@ -1,10 +1,5 @@
 #include "ui/test_pane.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -13,19 +8,14 @@
 #include <QTextBlock>
 #include <QUrl>
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <stdexcept>
+#include <optional>
 
 #include "app/resource_strings.h"
 #include "config/app_settings.h"
-#include "config/file_replace.h"
-#include "config/utf8_text.h"
-#include "engine/text_file_writer.h"
 #include "files/encodings.h"
 #include "files/exceptions.h"
-#include "files/text_loader.h"
+#include "files/text_file_load.h"
+#include "files/text_file_save.h"
 #include "ui/command_ids.h"
 #include "ui/file_dialog.h"
 #include "ui/places.h"
@@ -44,48 +34,6 @@ namespace {
 std::wstring setting_encoding() {
   const std::wstring& shown = settings().encoding;
   return resolve_encoding_name(shown.empty() ? locale_encoding_text() : shown);
-}
-
-std::wstring load_limit_text() {
-  return L"Cannot load files > " + std::to_wstring(TestPane::text_limit / 1024) + L" KB";
-}
-
-// The text encoded whole, so that a character the encoding cannot hold is met before the
-// chosen file is touched. Throws what the writer throws.
-std::string encoded_text(const std::wstring& text, const std::wstring& encoding, const std::wstring& shown_name) {
-  TextFileWriter writer(encoding);
-  FileDescriptor memory(::memfd_create("corvasta-test-text", MFD_CLOEXEC));
-  if (memory.get() < 0) throw file_error(shown_name, errno);
-  const int writer_fd = ::fcntl(memory.get(), F_DUPFD_CLOEXEC, 0);
-  if (writer_fd < 0) throw file_error(shown_name, errno);
-  writer.Attach(writer_fd, shown_name);
-  writer.Put(text.data(), text.size());
-  writer.Close();
-  struct stat status {};
-  if (::fstat(memory.get(), &status) != 0) throw file_error(shown_name, errno);
-  std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
-  if (!bytes.empty() && ::pread(memory.get(), bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
-    throw file_error(shown_name, errno ? errno : EIO);
-  return bytes;
-}
-
-// Replaces the file at path (a link's target) with bytes, or makes it; the file is never
-// left part written. 0 or an errno value.
-int write_file(const std::string& path, const std::string& bytes) {
-  std::string target = path;
-  struct stat old {};
-  const bool exists = ::stat(path.c_str(), &old) == 0;
-  if (exists) {
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-      target = resolved;
-      std::free(resolved);
-    }
-  }
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  FileDescriptor folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder_fd.get() < 0) return errno;
-  return replace_file_contents(folder_fd.get(), target.substr(slash + 1), exists ? &old : nullptr, bytes);
 }
 
 }  // namespace
@@ -108,15 +56,11 @@ TestPane::TestPane(QWidget* parent) : BorderPane(parent), text_(new RichTextFiel
   setFocusProxy(text_);
 
   font_ = std::make_unique<PageFont>(*text_);
-  add_command(command_id::reload_test_file, {.run =
-                                                 [this] {
-                                                   Reload();
-                                                   Activate();
-                                                 },
-                                             .enabled = [this] { return !path_.empty(); }});
-  add_command(command_id::save_as, {.run = [this] { save_as(); },
-                                     .enabled = [this] { return !text_->document()->isEmpty(); },
-                                     .accepts = [this] { return is_front_page(); }});
+  add_command(command_id::reload_test_file, {.run = [this] {
+                Reload();
+                Activate();
+              }});
+  add_command(command_id::save_as, {.run = [this] { save_as(); }, .accepts = [this] { return is_front_page(); }});
   add_command(command_id::fonts_changed, {.run = [this] { apply_fonts(); }});
   service_hooks().load_test_file = [this](const std::wstring& path, const std::wstring& converter) {
     LoadFile(path, converter);
@@ -138,20 +82,10 @@ bool TestPane::LoadFile(const std::wstring& path, const std::wstring& encoding) 
   path_.clear();
   encoding_.clear();
   try {
-    text_loader loader;
-    converter::open_or_throw(loader.converter, encoding);
-    // Measured before decoding too, so that a large file is refused without being read.
-    const std::optional<FileStamp> before = stamp_of(path);
-    if (before && before->size > text_limit) throw std::length_error(to_utf8(load_limit_text()));
-    loader.load(path);
-    if (loader.source_size > static_cast<std::uint64_t>(text_limit)) throw std::length_error(to_utf8(load_limit_text()));
-    std::wstring text;
-    text.reserve(static_cast<std::size_t>(loader.decoded_length));
-    for (auto it = loader.begin(); it != loader.end(); ++it) text += *it;
+    const LoadedText loaded = load_text_file(path, encoding, text_limit);
     // CR LF, CR and LF each become one line break of the control.
-    text_->setPlainText(to_qt(text));
-    const std::optional<FileStamp> stamp = stamp_of(path);
-    stamp_ = stamp.value_or(FileStamp{});
+    text_->setPlainText(to_qt(loaded.text));
+    stamp_ = loaded.stamp;
   } catch (const errors::BaseException& failure) {
     text_->clear();
     text_->clear_undo_history();
@@ -169,17 +103,11 @@ bool TestPane::LoadFile(const std::wstring& path, const std::wstring& encoding) 
   return true;
 }
 
-std::optional<TestPane::FileStamp> TestPane::stamp_of(const std::wstring& path) {
-  struct stat status {};
-  if (::stat(to_utf8(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  return FileStamp{status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
-}
-
 void TestPane::Reload() {
   if (path_.empty()) return;
   if (!text_->document()->isModified()) {
     const std::optional<FileStamp> now = stamp_of(path_);
-    if (!now || *now == stamp_) return;  // unchanged, or gone: the text stays
+    if (!now || looks_unchanged(stamp_, *now)) return;  // unchanged, or gone: the text stays
   }
   const std::wstring path = path_, encoding = encoding_;
   LoadFile(path, encoding);
@@ -198,6 +126,8 @@ std::wstring TestPane::GetText() {
 }
 
 bool TestPane::HasText() { return !text_->document()->isEmpty(); }
+
+bool TestPane::has_text_to_save() const { return !text_->document()->isEmpty(); }
 
 std::int64_t TestPane::GetTextLength() {
   const QTextDocument& document = *text_->document();
@@ -290,12 +220,11 @@ bool TestPane::save_as() {
   const std::wstring chosen_path = chosen.toStdWString();
   if (encoding_.empty()) encoding_ = setting_encoding();
   try {
-    const std::string bytes = encoded_text(GetText(), encoding_, chosen_path);
-    if (const int error = write_file(chosen.toStdString(), bytes)) {
-      const std::wstring text = system_message(error);
-      if (!text.empty()) ask(this, Question{to_qt(text), chosen, QMessageBox::Ok, QMessageBox::Warning});
-      return false;
-    }
+    save_text_file(chosen_path, GetText(), TextFileFormat{.encoding = encoding_});
+  } catch (const file_error& failure) {
+    const std::wstring text = system_message(failure.code());
+    if (!text.empty()) ask(this, Question{to_qt(text), chosen, QMessageBox::Ok, QMessageBox::Warning});
+    return false;
   } catch (const converter::conversion_error& failure) {
     // A character the encoding cannot hold: the next Save As uses the encoding setting.
     encoding_.clear();
@@ -308,7 +237,7 @@ bool TestPane::save_as() {
     warn(this, QString::fromUtf8(failure.what()));
     return false;
   }
-  // Size and time stay those of the loaded file, so the next Reload loads the saved file.
+  // The stamp stays the loaded file's, so the next Reload loads the saved file.
   text_->document()->setModified(false);
   path_ = chosen_path;
   return true;

@@ -12,13 +12,13 @@
 #include <QString>
 
 #include <cstdint>
-#include <ctime>
-#include <optional>
 #include <memory>
 #include <string>
 
 #include "files/command_sinks.h"
+#include "files/file_stamp.h"
 #include "ui/border_pane.h"
+#include "ui/command_rules.h"
 #include "ui/command_target.h"
 
 class QMimeData;
@@ -28,7 +28,7 @@ namespace corvasta::ui {
 class PageFont;
 class RichTextField;
 
-class TestPane : public BorderPane, public CommandTarget, public TestPaneAccess {
+class TestPane : public BorderPane, public CommandTarget, public TestPaneAccess, public SaveTarget {
   Q_OBJECT
 
  public:
@@ -52,6 +52,11 @@ class TestPane : public BorderPane, public CommandTarget, public TestPaneAccess 
   void ReplaceSelection(const std::wstring& text) override;
   void Activate() override;
 
+  // SaveTarget: Save As has text to write.
+  bool has_text_to_save() const override;
+  // Whether this is the page in front of its tabbed pane (or stands alone).
+  bool is_front_page() const;
+
   RichTextField& text_field() const { return *text_; }
   const std::wstring& file_path() const { return path_; }
   const std::wstring& file_encoding() const { return encoding_; }
@@ -70,20 +75,10 @@ class TestPane : public BorderPane, public CommandTarget, public TestPaneAccess 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Size and modification time of a file, to tell whether it changed since it was loaded.
-  struct FileStamp {
-    std::int64_t size = 0;
-    std::int64_t seconds = 0;
-    std::int64_t nanoseconds = 0;
-    bool operator==(const FileStamp&) const = default;
-  };
-  static std::optional<FileStamp> stamp_of(const std::wstring& path);
-
   bool breaks_are_crlf() const;
   // Control positions (wide characters, one per line break) against the widget's.
   int widget_position(std::int64_t position) const;
   std::int64_t control_position(int widget_position) const;
-  bool is_front_page() const;
 
   RichTextField* text_;
   std::wstring path_;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -333,6 +334,39 @@ TEST_F(ReplaceAll, SymbolicLinkStaysALink) {
   store.UndoLast();
   EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
   EXPECT_EQ(read_file(dir / "real/target.txt"), "fooBar42");
+}
+
+// An undo that keeps changed files restores a file whose mode or links changed since the
+// run (only its change time moved), but not one whose contents changed.
+TEST_F(ReplaceAll, UndoKeepingChangedFilesLooksAtTheContentsOnly) {
+  struct Row {
+    const char* label;
+    void (*change)(const fs::path& file);
+    bool restored;
+  } rows[] = {
+      {"mode", [](const fs::path& file) { fs::permissions(file, fs::perms::owner_read); }, true},
+      {"second link", [](const fs::path& file) { fs::create_hard_link(file, file.string() + ".link"); }, true},
+      {"contents",
+       [](const fs::path& file) {
+         write_file(file, "y");
+         fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+       },
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const TempDir folder;
+    write_file(folder / "a.txt", "fooBar42");
+    auto command = std::make_unique<ReplaceCommand>(std::vector<std::wstring>{folder.wide("a.txt")},
+                                                    spec(L"fooBar42", L"x"));
+    command->set_keep_changed_files(true);
+    ASSERT_TRUE(store.Run(std::move(command)));
+    row.change(folder / "a.txt");
+    store.UndoLast();
+    EXPECT_EQ(read_file(folder / "a.txt"), row.restored ? "fooBar42" : "y");
+    EXPECT_EQ(fs::exists(folder / "a.txt-00"), !row.restored);
+    store.DeleteUndoFiles();
+  }
 }
 
 // One file reached under several names is replaced once, so Undo brings back its original.

@@ -23,6 +23,7 @@
 #include "ui/log_page.h"
 #include "ui/replace_commands.h"
 #include "ui/rich_text_field.h"
+#include "ui/run_context.h"
 #include "ui_test_support.h"
 
 using corvasta::settings;
@@ -39,6 +40,7 @@ namespace {
 // The pieces of the main window this page works with, side by side.
 struct Window {
   QWidget host;
+  corvasta::ui::RunContext* context = new corvasta::ui::RunContext(&host);
   corvasta::ui::FolderPane* folders = new corvasta::ui::FolderPane;
   FormReplace* form = new FormReplace;
   corvasta::ui::LogPage* log = new corvasta::ui::LogPage;
@@ -449,7 +451,7 @@ class FormReplaceTest : public QObject {
     // Press Esc once the run has written its first lines.
     QTimer escape;
     QObject::connect(&escape, &QTimer::timeout, [&] {
-      if (!form().IsBusy() || !window->log_text().contains(QStringLiteral("f010.txt"))) return;
+      if (!window->context->IsBusy() || !window->log_text().contains(QStringLiteral("f010.txt"))) return;
       if (checks++ == 0) QTest::keyClick(form().search_field(), Qt::Key_Escape);
     });
     escape.start(0);
@@ -460,7 +462,7 @@ class FormReplaceTest : public QObject {
     for (int index = 0; index < 300; ++index)
       changed += disk.read(QStringLiteral("many/f%1.txt").arg(index, 3, 10, QChar('0'))) != "red\n";
     QVERIFY2(changed > 0 && changed < 300, qPrintable(QString::number(changed)));
-    QVERIFY(!form().IsBusy());
+    QVERIFY(!window->context->IsBusy());
   }
 
   void double_click_on_the_background_resets_the_encoding() {

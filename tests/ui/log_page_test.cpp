@@ -1,5 +1,5 @@
 // The Log page: colours and line breaks of LogSink, following the end, the bytes Save Log
-// writes, Clear Log, and the "Load Test File" item with its candidate-path rules.
+// writes (and keeps when the disk is full), Clear Log, and the "Load Test File" item with its candidate-path rules.
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +13,7 @@
 #include "config/app_settings.h"
 #include "files/command_sinks.h"
 #include "files/encodings.h"
+#include "full_disk.h"
 #include "ui/command_ids.h"
 #include "ui/file_dialog.h"
 #include "ui/log_page.h"
@@ -159,11 +160,11 @@ class LogPageTest : public QObject {
     tabs.addTab(page, QStringLiteral("Log"));
     tabs.addTab(new QWidget, QStringLiteral("Test"));
     the_log().Write(L"text", log_normal, true);
-    QVERIFY(ui::is_enabled(page->handler_for(ui::command_id::save_as)));
-    QVERIFY(ui::is_enabled(page->handler_for(ui::command_id::clear_log)));
+    QVERIFY(page->handler_for(ui::command_id::save_as) != nullptr && page->has_text_to_save());
+    QVERIFY(page->handler_for(ui::command_id::clear_log) != nullptr && ui::rules::can_clear_log({}));
     tabs.setCurrentIndex(1);
     QCOMPARE(page->handler_for(ui::command_id::save_as), nullptr);
-    QVERIFY(ui::is_enabled(page->handler_for(ui::command_id::clear_log)));
+    QVERIFY(page->handler_for(ui::command_id::clear_log) != nullptr && ui::rules::can_clear_log({}));
   }
 
   void save_writes_utf8_with_signature_and_crlf() {
@@ -223,6 +224,38 @@ class LogPageTest : public QObject {
     QCOMPARE(questions_.first().caption, chosen_path_);
     QCOMPARE(questions_.first().text, QStringLiteral("No such file or directory"));
     QVERIFY(page.is_modified());
+  }
+
+  // A full disk while the log is written: the chosen file keeps its old bytes, the user
+  // is told, and the log stays unsaved until a later save succeeds.
+  void save_onto_a_full_disk_keeps_the_chosen_file() {
+    QTemporaryDir folder;
+    chosen_path_ = folder.filePath(QStringLiteral("saved.txt"));
+    {
+      QFile old(chosen_path_);
+      QVERIFY(old.open(QIODevice::WriteOnly));
+      old.write("an earlier log");
+    }
+    LogPage page;
+    the_log().Write(L"text", log_normal, true);
+    {
+      corvasta::test::FullDisk full;
+      QVERIFY(!page.save_log());
+    }
+    QCOMPARE(questions_.size(), 1);
+    QCOMPARE(questions_.first().caption, chosen_path_);
+    QCOMPARE(questions_.first().text, QStringLiteral("No space left on device"));
+    QVERIFY(page.is_modified());
+    const auto contents = [this] {
+      QFile saved(chosen_path_);
+      return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+    };
+    QCOMPARE(contents(), QByteArray("an earlier log"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"saved.txt"});
+
+    QVERIFY(page.save_log());
+    QVERIFY(!page.is_modified());
+    QCOMPARE(contents(), QByteArray("\xEF\xBB\xBF" "text\r\n"));
   }
 
   void candidate_path_rules() {

@@ -19,6 +19,7 @@
 #include "fake_sinks.h"
 #include "ui/border_pane.h"
 #include "ui/command_ids.h"
+#include "ui/command_rules.h"
 #include "ui/command_table.h"
 #include "ui/command_target.h"
 #include "ui/folder_change_prompt.h"
@@ -39,7 +40,7 @@ namespace {
 
 // A text page that takes Save As only while it is the page in front, as the Log and Test
 // pages do, and counts what reaches it.
-class SavingPage : public BorderPane, public CommandTarget {
+class SavingPage : public BorderPane, public CommandTarget, public SaveTarget {
  public:
   explicit SavingPage(QWidget* parent) : BorderPane(parent) {
     set_body(new QPlainTextEdit);
@@ -50,6 +51,7 @@ class SavingPage : public BorderPane, public CommandTarget {
                                       }});
     add_command(command_id::fonts_changed, {.run = [this] { ++font_updates; }});
   }
+  bool has_text_to_save() const override { return true; }
   int saves = 0;
   int font_updates = 0;
 };
@@ -169,7 +171,7 @@ class MainFrameTest : public QObject {
     test::FakeContext context;
     CommandTarget form;
     int cancels = 0;
-    form.add_command(command_id::cancel, {.run = [&] { ++cancels; }, .enabled = [&] { return context.busy; }});
+    form.add_command(command_id::cancel, {.run = [&] { ++cancels; }});
     frame_->update_commands();
     QVERIFY(!action(command_id::cancel)->isEnabled());
     context.busy = true;
@@ -368,7 +370,7 @@ class MainFrameTest : public QObject {
     test::FakeContext context;
     CommandTarget form;
     int cancels = 0;
-    form.add_command(command_id::cancel, {.run = [&] { ++cancels; }, .enabled = [&] { return context.busy; }});
+    form.add_command(command_id::cancel, {.run = [&] { ++cancels; }});
     context.busy = true;
     undo_store().backups_exist = true;
     answer_ = QMessageBox::No;
@@ -390,7 +392,7 @@ class MainFrameTest : public QObject {
   void close_after_the_command_asks_once() {
     test::FakeContext context;
     CommandTarget form;
-    form.add_command(command_id::cancel, {.run = [] {}, .enabled = [&] { return context.busy; }});
+    form.add_command(command_id::cancel, {.run = [] {}});
     context.busy = true;
     undo_store().backups_exist = true;
     answer_ = QMessageBox::No;

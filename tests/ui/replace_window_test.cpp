@@ -24,6 +24,7 @@
 #include "ui/command_ids.h"
 #include "ui/command_table.h"
 #include "ui/editable_combo.h"
+#include "ui/run_context.h"
 #include "ui/filesys_explorer.h"
 #include "ui/folder_pane.h"
 #include "ui/form_replace.h"
@@ -149,7 +150,7 @@ class ReplaceWindowTest : public QObject {
     bool pressed = false;
     QTimer escape;
     connect(&escape, &QTimer::timeout, [&] {
-      if (pressed || !form()->IsBusy() || !log()->text_field().toPlainText().contains(QStringLiteral("f1"))) return;
+      if (pressed || !frame->run_context().IsBusy() || !log()->text_field().toPlainText().contains(QStringLiteral("f1"))) return;
       frame->update_commands();
       cancel_was_on = action(command_id::cancel)->isEnabled();
       replace_was_off = !action(command_id::replace_all)->isEnabled();

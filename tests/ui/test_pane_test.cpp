@@ -1,7 +1,7 @@
 // The Test page on its own, in a tab control beside another page: loading through the
 // program's decoder and the size limit, the text with each literal line break and the
 // positions against the widget's, reloading, Save As with a character the encoding cannot
-// hold, and dropped files.
+// hold or onto a full disk, and dropped files.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -14,6 +14,7 @@
 #include "ui/file_dialog.h"
 #include "ui/rich_text_field.h"
 #include "ui/test_pane.h"
+#include "full_disk.h"
 #include "ui_test_support.h"
 
 using namespace corvasta;
@@ -294,6 +295,30 @@ class TestPaneTest : public QObject {
     QCOMPARE(answers.asked.size(), std::size_t{1});
     QCOMPARE(answers.asked[0].caption, chosen);
     QCOMPARE(answers.asked[0].text, QStringLiteral("No such file or directory"));
+  }
+
+  // A full disk: the chosen file keeps what it held, the user is told, and the text stays
+  // unsaved, still the loaded file's.
+  void save_as_onto_a_full_disk_keeps_the_chosen_file() {
+    disk.file(QStringLiteral("in.txt"), "loaded");
+    QVERIFY(load(QStringLiteral("in.txt")));
+    pane->SetSelection(0, -1);
+    pane->ReplaceSelection(L"edited");
+    disk.file(QStringLiteral("out.txt"), "old contents");
+    const QString chosen = disk.path(QStringLiteral("out.txt"));
+    save_names = {chosen};
+    {
+      corvasta::test::FullDisk full;
+      Answers answers;
+      QVERIFY(!pane->save_as());
+      QCOMPARE(answers.asked.size(), std::size_t{1});
+      QCOMPARE(answers.asked[0].caption, chosen);
+      QCOMPARE(answers.asked[0].text, QStringLiteral("No space left on device"));
+    }
+    QCOMPARE(disk.read(QStringLiteral("out.txt")), QByteArray("old contents"));
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files), (QStringList{"in.txt", "out.txt"}));
+    QVERIFY(pane->text_field().document()->isModified());
+    QCOMPARE(qt(pane->file_path()), disk.path(QStringLiteral("in.txt")));
   }
 
   // Three files dropped on the text: only the first is loaded.

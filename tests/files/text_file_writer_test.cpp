@@ -1,4 +1,4 @@
-#include "engine/text_file_writer.h"
+#include "files/text_file_writer.h"
 
 #include <gtest/gtest.h>
 

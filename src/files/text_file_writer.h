@@ -3,7 +3,7 @@
 // characters that is encoded and written whenever it fills, so memory use does not depend
 // on the length of the text. Every write is checked: a failure throws file_error for the
 // file's name, an unencodable character throws conversion_error; the caller then discards
-// the file. Owned by one command; one thread.
+// the file. It may write into memory instead of a file. Owned by one command; one thread.
 
 #include <cstdint>
 #include <memory>
@@ -31,6 +31,9 @@ class TextFileWriter {
   bool Open(const std::wstring& path);
   // Takes over an open file descriptor; the writer closes it.
   void Attach(int fd, const std::wstring& path);
+  // Appends the encoded bytes to bytes instead of writing a file, so that a whole text is
+  // encoded before any file is touched. Close ends it; bytes must outlive the writer's use.
+  void AttachBytes(std::string& bytes, const std::wstring& name);
   // Writes the file now open in the form its old version had: the byte order that the
   // encoding's converter picked on reading, and the byte-order mark if there was one.
   // Call before the first Put. Throws conversion_error when the form's encoding is unknown.
@@ -60,6 +63,7 @@ class TextFileWriter {
   void encode_and_write(const wchar_t* source, const wchar_t* source_end, bool final);
 
   int fd_ = -1;
+  std::string* memory_ = nullptr;  // the bytes written to instead of fd_, when attached
   static constexpr std::uint64_t writeback_chunk = 8 << 20;
   std::uint64_t written_ = 0;            // bytes written to the file so far
   std::uint64_t writeback_started_ = 0;  // bytes before this were handed to the disk

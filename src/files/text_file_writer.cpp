@@ -1,4 +1,4 @@
-#include "engine/text_file_writer.h"
+#include "files/text_file_writer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -57,6 +57,14 @@ void TextFileWriter::Attach(int fd, const std::wstring& path) {
   fd_ = fd;
 }
 
+void TextFileWriter::AttachBytes(std::string& bytes, const std::wstring& name) {
+  Abandon();
+  name_ = name;
+  written_ = 0;
+  writeback_started_ = 0;
+  memory_ = &bytes;
+}
+
 void TextFileWriter::Put(const wchar_t* text, std::size_t count) {
   if (count >= direct_put_units) {  // encoded from where it is, sparing the copy
     Flush(false);
@@ -72,6 +80,11 @@ void TextFileWriter::Put(const wchar_t* text, std::size_t count) {
 }
 
 void TextFileWriter::write_bytes(const char* data, std::size_t length) {
+  if (memory_ != nullptr) {
+    memory_->append(data, length);
+    written_ += length;
+    return;
+  }
   // At an explicit offset: the descriptor may share its position with another (a dup).
   if (const int error = mapfile_platform::write_at(fd_, written_, data, length)) throw file_error(name_, error);
   written_ += length;
@@ -107,12 +120,16 @@ void TextFileWriter::encode_and_write(const wchar_t* source, const wchar_t* sour
 }
 
 void TextFileWriter::Close(bool sync) {
-  if (fd_ < 0) return;
+  if (fd_ < 0 && memory_ == nullptr) return;
   try {
     Flush(true);
   } catch (...) {
     Abandon();
     throw;
+  }
+  if (memory_ != nullptr) {
+    memory_ = nullptr;
+    return;
   }
   const int fd = fd_;
   fd_ = -1;
@@ -126,6 +143,7 @@ void TextFileWriter::Close(bool sync) {
 void TextFileWriter::Abandon() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  memory_ = nullptr;
   cur_ = text_.get();
   codec_.reset();
 }
