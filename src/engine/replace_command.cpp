@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -124,6 +125,7 @@ struct PreparedFile {
   SyncAhead::Ticket synced;
   HelperThreads::Ticket listed;  // the listing of its backup's name ahead, once its folder is left
   std::vector<LostAttribute> lost;
+  FileStamp read;  // the file as it was opened for reading
   std::size_t folders_left = 0;  // how many folders the run had left when it was prepared
 };
 
@@ -223,6 +225,15 @@ class ReplaceRun {
   std::wstring committed_folder_;    // the folder of the swaps since the last folder step
   bool swapped_in_folder_ = false;
   std::set<std::wstring> unhidden_folders_;  // folders where a backup stayed visible
+  // The originals this run turned into backups, by device and inode, as the swap left
+  // them. A hard link to one of them still names it, and the swap moved its change time.
+  std::map<std::pair<std::uint64_t, std::uint64_t>, FileStamp> moved_to_backups_;
+  // Whether a file read as read is now as this run's own swap of another of its names left it.
+  bool moved_by_run(const FileStamp& read, const FileStamp& now) const {
+    const auto moved = moved_to_backups_.find({now.device, now.inode});
+    return moved != moved_to_backups_.end() && moved->second == now && read.device == now.device &&
+           looks_unchanged(read, now);
+  }
   std::wstring expected_folder_;     // the folder of the next files, as listed
   std::size_t folder_end_ = 0;       // the first file after them
 };
@@ -269,6 +280,7 @@ PreparedFile ReplaceRun::prepare(std::size_t index) {
 void ReplaceRun::prepare_into(PreparedFile& file) {
   FileEntry& entry = files_[file.index];
   loader_.open_source(entry.path);
+  file.read = loader_.source_opened().stamp;
   if (replaced_.contains(loader_.source_opened())) {
     loader_.close_source();  // replaced already under another name
     return;
@@ -460,6 +472,16 @@ void ReplaceRun::swap(PreparedFile& file, FileEntry& entry) {
     report_unchanged(log, entry.path);
     return;
   }
+  // The file at the path must still be the one that was read, untouched: an edit saved
+  // since, or another file renamed over it, would otherwise become the hidden backup and
+  // vanish from view under the new version.
+  const std::optional<FileStamp> now = stamp_of(entry.target);
+  if (!now || (*now != file.read && !moved_by_run(file.read, *now))) {
+    abandon(file);
+    log.Write(entry.path + L": ", log_normal, false);
+    log.Write(L"changed during Replace All; left as it is now", log_error, true);
+    return;
+  }
   entry.backup = MakeBackupName(entry.target, ReplaceCommand::backup_in_use);
   const std::function<std::vector<std::wstring>()> upcoming = [&] { return upcoming_names(entry); };
   const bool hidden = listing_.before_swap(entry.backup, upcoming);
@@ -468,6 +490,8 @@ void ReplaceRun::swap(PreparedFile& file, FileEntry& entry) {
     throw file_error(failure->name, failure->error);
   }
   listing_.swapped(entry.backup);
+  if (const std::optional<FileStamp> moved = stamp_of(entry.backup))
+    moved_to_backups_[{moved->device, moved->inode}] = *moved;
   const std::wstring folder = folder_of(entry.target);
   committed_folder_ = folder;
   swapped_in_folder_ = true;

@@ -215,6 +215,48 @@ TEST_F(SwapSafety, TemporaryFilesMadeAheadFailWhereTheyAreUsed) {
   }
 }
 
+// A file edited in place, or replaced through a rename, after it was read and before its
+// swap is left exactly as it is now, with a red line; the new version is discarded and
+// the run goes on with the other files. A hard link to a file the run replaced under its
+// other name was changed by the run itself, not by anyone else: it is replaced too.
+TEST_F(SwapSafety, FileChangedBeforeItsSwapIsLeftAsItIsNow) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) write_file(dir / name, std::string("old ") + name);
+  fs::create_hard_link(dir / "a.txt", dir / "e.txt");
+  bool changed = false;
+  test::SystemCallHook hook([&](SysCall call, const char*) {
+    // The first swap: every file of the folder has been read and prepared by now.
+    if (call != SysCall::link_unnamed || changed) return 0;
+    changed = true;
+    write_file(dir / "b.txt", "old b.txt, edited");
+    write_file(dir / "c.new", "old c.txt, saved by renaming");
+    fs::rename(dir / "c.new", dir / "c.txt");
+    return 0;
+  });
+  log.clear();
+  ASSERT_TRUE(run({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}));
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(read_file(dir / "e.txt"), "new a.txt");
+  EXPECT_EQ(read_file(dir / "e.txt-00"), "old a.txt");
+  EXPECT_EQ(read_file(dir / "a.txt"), "new a.txt");
+  EXPECT_EQ(read_file(dir / "b.txt"), "old b.txt, edited");
+  EXPECT_EQ(read_file(dir / "c.txt"), "old c.txt, saved by renaming");
+  EXPECT_EQ(read_file(dir / "d.txt"), "new d.txt");
+  EXPECT_FALSE(fs::exists(dir / "b.txt-00"));
+  EXPECT_FALSE(fs::exists(dir / "c.txt-00"));
+  EXPECT_EQ(read_file(dir / ".hidden"), "a.txt-00\nd.txt-00\ne.txt-00\n");
+  std::vector<std::string> report;
+  for (const std::string& line : log.coloured_lines())
+    if (line.find(dir.path().string()) != std::string::npos) report.push_back(line);
+  EXPECT_EQ(report, (std::vector<std::string>{
+                        "[0] " + p("a.txt") + ": 1 replacements made",
+                        "[2] " + p("b.txt") + ": changed during Replace All; left as it is now",
+                        "[2] " + p("c.txt") + ": changed during Replace All; left as it is now",
+                        "[0] " + p("d.txt") + ": 1 replacements made",
+                        "[0] " + p("e.txt") + ": 1 replacements made",
+                    }));
+  EXPECT_EQ(temp_files(), std::vector<std::string>{});
+}
+
 // Where the file system makes no unnamed temporary files, a crash at any moment leaves at
 // most one named one: the named files are not prepared ahead.
 TEST_F(SwapSafety, AtMostOneNamedTemporaryFileAtATime) {
