@@ -511,6 +511,18 @@ void ReplaceRun::swap(PreparedFile& file, FileEntry& entry) {
   changes += file.count;
 }
 
+// Takes the names of backups that are gone out of their folders' .hidden; a folder whose
+// list cannot be written gets an orange line, since its stale name would later mark a
+// file of the user's of that name as a backup.
+void take_out_of_hidden_lists(LogSink& log, const std::vector<std::wstring>& gone) {
+  std::map<std::wstring, std::vector<std::wstring>> by_folder;
+  for (const std::wstring& backup : gone) by_folder[folder_of(backup)].push_back(backup);
+  for (const auto& [folder, backups] : by_folder)
+    if (!unhide_files(backups))
+      log.Write(folder + L": the names of the backups removed could not be taken out of its " + hidden_list_file_name,
+                log_warning, true);
+}
+
 // The commands alive now, which own the backups recorded in them. Never destroyed: the
 // process-wide undo store destroys its commands at exit, after other statics may be gone.
 std::set<const ReplaceCommand*>& live_commands() {
@@ -656,7 +668,7 @@ void ReplaceCommand::Undo(CommandContext& context) {
     entry.backup.clear();
     entry.written.reset();
   }
-  unhide_files(restored_backups);
+  take_out_of_hidden_lists(log, restored_backups);
   if (context.CheckCancel()) log.Write(L"Undo interrupted", log_warning, true);
   log.Write(L"Total files restored: " + std::to_wstring(restored), log_normal, true);
   context.SetBusy(false);
@@ -681,7 +693,7 @@ std::uint32_t ReplaceCommand::DeleteBackups(CommandContext& context, bool log_ea
     entry.backup.clear();
     entry.written.reset();
   }
-  unhide_files(deleted_backups);
+  take_out_of_hidden_lists(the_log(), deleted_backups);
   return deleted;
 }
 

@@ -338,6 +338,23 @@ TEST_F(SwapSafety, BackupThatCouldNotBeHiddenIsNeverEdited) {
   }
 }
 
+// An undo whose backup names cannot be taken out of .hidden (a full disk) says so in
+// orange, naming the folder.
+TEST_F(SwapSafety, UndoSaysWhenNamesStayListed) {
+  write_file(dir / ".hidden", "mine\n");
+  write_file(dir / "a.txt", "colour");
+  ASSERT_TRUE(run({"a.txt"}, L"colour", L"hue"));
+  test::SystemCallHook hook([](SysCall call, const char*) { return call == SysCall::replace_list ? ENOSPC : 0; });
+  log.clear();
+  store.UndoLast();
+  EXPECT_EQ(read_file(dir / "a.txt"), "colour");
+  const std::vector<std::string> report = log.coloured_lines();
+  EXPECT_EQ(std::count(report.begin(), report.end(),
+                       "[1] " + dir.path().string() +
+                           ": the names of the backups removed could not be taken out of its .hidden"),
+            1);
+}
+
 // A swap that fails takes its backup's name out of its own folder's .hidden, and out of no
 // other: another folder whose file of the same name also failed loses its name too.
 TEST_F(SwapSafety, FailedSwapsLeaveNoNameListedInAnyFolder) {
