@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 
 #include "config/utf8_text.h"
@@ -12,17 +13,17 @@
 namespace corvasta::cli {
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
+// Set by the signal handler, read by the thread that checks for a cancel: an atomic,
+// since no thread is promised to be the one that takes the signal.
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set inside a signal handler");
 
 // The first Ctrl+C (or SIGTERM, SIGHUP) asks for the cancel: the run stops after the next
 // match, skipping the file in progress as a whole, or between two files. A second one ends
 // the process at once, with the signal's own default action: a file only ever changes by a
 // rename, so stopping anywhere leaves each file whole.
 extern "C" void on_interrupt(int signal_number) {
-  if (g_interrupted == 0) {
-    g_interrupted = 1;
-    return;
-  }
+  if (!g_interrupted.exchange(true)) return;
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -111,7 +112,7 @@ InterruptContext::~InterruptContext() {
 }
 
 bool InterruptContext::CheckCancel() {
-  if (busy_ && !cancel_ && g_interrupted) cancel_ = true;
+  if (busy_ && !cancel_ && g_interrupted.load()) cancel_ = true;
   return cancel_;
 }
 

@@ -6,7 +6,8 @@
 // through a link) and the making of temporary files ahead of their use. With one thread,
 // jobs run strictly one after another in the order they were handed over. A thread is
 // started for each job handed over, up to the limit; the destructor waits for every job.
-// Where no thread can be started, a job runs where it is handed over.
+// Where no thread can be started, a job runs where it is handed over. Helpers never take
+// the cancel signals (SIGINT, SIGTERM, SIGHUP): those go to the run's own thread.
 
 #include <condition_variable>
 #include <deque>
@@ -26,7 +27,8 @@ class HelperThreads {
    public:
     bool done() const;
     // Waits until the job has run; what its function returned (an errno value, 0 for
-    // success), ENOMEM when it threw.
+    // success). When it threw: ENOMEM for a lack of memory, the errno of a system error,
+    // EIO for anything else.
     int wait() const;
 
    private:
@@ -39,6 +41,7 @@ class HelperThreads {
   };
   using Ticket = std::shared_ptr<Job>;
 
+  // Up to threads helper threads; with none, every job runs where it is handed over.
   explicit HelperThreads(unsigned threads = 1);
   ~HelperThreads();
   HelperThreads(const HelperThreads&) = delete;
@@ -52,6 +55,8 @@ class HelperThreads {
 
  private:
   void work();
+  // Starts one more thread, with the cancel signals blocked in it; none when none can be.
+  void start_thread();
   // Runs the job's function and marks it done.
   void run(Job& job, std::unique_lock<std::mutex>& lock);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -124,6 +125,7 @@ struct PreparedFile {
   SyncAhead::Ticket synced;
   HelperThreads::Ticket listed;  // the listing of its backup's name ahead, once its folder is left
   std::vector<LostAttribute> lost;
+  FileStamp read;  // the file as it was opened for reading
   std::size_t folders_left = 0;  // how many folders the run had left when it was prepared
 };
 
@@ -144,8 +146,9 @@ struct FolderLeft {
 // system commits in one go.
 // Where the file system makes unnamed temporary files, only those exist ahead of their
 // commit, so a crash leaves each file old or new with its backup and nothing named (where
-// it does not, the named fallback files prepared ahead stay behind after a crash); a cancel commits what is prepared (the
-// files before the point of cancel) and touches nothing after it.
+// it does not, each named file is put in place before the next file is read, so a crash
+// leaves at most one); a cancel commits what is prepared (the files before the point of
+// cancel) and touches nothing after it.
 class ReplaceRun {
  public:
   ReplaceRun(std::vector<FileEntry>& files, const SearchSpec& spec, const SearchExpression& expression,
@@ -221,6 +224,16 @@ class ReplaceRun {
   bool finished_ = false;            // a file ended the run (cancel inside it, or a stop)
   std::wstring committed_folder_;    // the folder of the swaps since the last folder step
   bool swapped_in_folder_ = false;
+  std::set<std::wstring> unhidden_folders_;  // folders where a backup stayed visible
+  // The originals this run turned into backups, by device and inode, as the swap left
+  // them. A hard link to one of them still names it, and the swap moved its change time.
+  std::map<std::pair<std::uint64_t, std::uint64_t>, FileStamp> moved_to_backups_;
+  // Whether a file read as read is now as this run's own swap of another of its names left it.
+  bool moved_by_run(const FileStamp& read, const FileStamp& now) const {
+    const auto moved = moved_to_backups_.find({now.device, now.inode});
+    return moved != moved_to_backups_.end() && moved->second == now && read.device == now.device &&
+           looks_unchanged(read, now);
+  }
   std::wstring expected_folder_;     // the folder of the next files, as listed
   std::size_t folder_end_ = 0;       // the first file after them
 };
@@ -231,8 +244,14 @@ void ReplaceRun::run() {
     PreparedFile file = prepare(i);
     finished_ = file.outcome == PreparedFile::Outcome::interrupted || file.outcome == PreparedFile::Outcome::stop;
     if (file.outcome == PreparedFile::Outcome::replaced) ++files_in_flight_;
+    // A named temporary file (where the file system makes no unnamed ones) would be left
+    // behind by a crash: it is put in place before the next file is read, so that at most
+    // one exists at a time.
+    const bool named = file.outcome == PreparedFile::Outcome::replaced && file.temp.named();
     steps_.emplace_back(std::move(file));
     if (!finished_) expect_temps(i + 1);
+    if (named)
+      while (!steps_.empty()) commit_ready(true);
     commit_ready(files_in_flight_ >= files_ahead || steps_.size() >= steps_ahead);
   }
   leave_folder();
@@ -261,6 +280,7 @@ PreparedFile ReplaceRun::prepare(std::size_t index) {
 void ReplaceRun::prepare_into(PreparedFile& file) {
   FileEntry& entry = files_[file.index];
   loader_.open_source(entry.path);
+  file.read = loader_.source_opened().stamp;
   if (replaced_.contains(loader_.source_opened())) {
     loader_.close_source();  // replaced already under another name
     return;
@@ -452,14 +472,26 @@ void ReplaceRun::swap(PreparedFile& file, FileEntry& entry) {
     report_unchanged(log, entry.path);
     return;
   }
+  // The file at the path must still be the one that was read, untouched: an edit saved
+  // since, or another file renamed over it, would otherwise become the hidden backup and
+  // vanish from view under the new version.
+  const std::optional<FileStamp> now = stamp_of(entry.target);
+  if (!now || (*now != file.read && !moved_by_run(file.read, *now))) {
+    abandon(file);
+    log.Write(entry.path + L": ", log_normal, false);
+    log.Write(L"changed during Replace All; left as it is now", log_error, true);
+    return;
+  }
   entry.backup = MakeBackupName(entry.target, ReplaceCommand::backup_in_use);
   const std::function<std::vector<std::wstring>()> upcoming = [&] { return upcoming_names(entry); };
-  listing_.before_swap(entry.backup, upcoming);
+  const bool hidden = listing_.before_swap(entry.backup, upcoming);
   if (const auto failure = swap_in(file.temp, entry.target, entry.backup)) {
     entry.backup.clear();
     throw file_error(failure->name, failure->error);
   }
   listing_.swapped(entry.backup);
+  if (const std::optional<FileStamp> moved = stamp_of(entry.backup))
+    moved_to_backups_[{moved->device, moved->inode}] = *moved;
   const std::wstring folder = folder_of(entry.target);
   committed_folder_ = folder;
   swapped_in_folder_ = true;
@@ -467,10 +499,28 @@ void ReplaceRun::swap(PreparedFile& file, FileEntry& entry) {
   entry.written = stamp_of(entry.target);
   log.Write(entry.path + L": " + std::to_wstring(file.count) + L" replacements made", log_normal, true);
   report_lost_attributes(log, entry.path, file.lost);
+  // Said once for each folder. The undo history still knows the backup, so that a later
+  // run does not take it for a file of the user's.
+  if (!hidden && unhidden_folders_.insert(folder).second)
+    log.Write(folder + L": the backups in this folder could not be hidden: its " + hidden_list_file_name +
+                  L" could not be written",
+              log_warning, true);
   replaced_.add(entry.path);
   result = true;
   ++modified;
   changes += file.count;
+}
+
+// Takes the names of backups that are gone out of their folders' .hidden; a folder whose
+// list cannot be written gets an orange line, since its stale name would later mark a
+// file of the user's of that name as a backup.
+void take_out_of_hidden_lists(LogSink& log, const std::vector<std::wstring>& gone) {
+  std::map<std::wstring, std::vector<std::wstring>> by_folder;
+  for (const std::wstring& backup : gone) by_folder[folder_of(backup)].push_back(backup);
+  for (const auto& [folder, backups] : by_folder)
+    if (!unhide_files(backups))
+      log.Write(folder + L": the names of the backups removed could not be taken out of its " + hidden_list_file_name,
+                log_warning, true);
 }
 
 // The commands alive now, which own the backups recorded in them. Never destroyed: the
@@ -504,6 +554,14 @@ bool ReplaceCommand::backup_in_use(const std::wstring& backup) {
     for (const FileEntry& entry : command->files_)
       if (entry.backup == backup) return true;
   return false;
+}
+
+std::set<std::wstring> ReplaceCommand::recorded_backups() {
+  std::set<std::wstring> backups;
+  for (const ReplaceCommand* command : live_commands())
+    for (const FileEntry& entry : command->files_)
+      if (!entry.backup.empty()) backups.insert(entry.backup);
+  return backups;
 }
 
 std::vector<std::wstring> ReplaceCommand::upcoming_backup_names(std::size_t index) const {
@@ -610,7 +668,7 @@ void ReplaceCommand::Undo(CommandContext& context) {
     entry.backup.clear();
     entry.written.reset();
   }
-  unhide_files(restored_backups);
+  take_out_of_hidden_lists(log, restored_backups);
   if (context.CheckCancel()) log.Write(L"Undo interrupted", log_warning, true);
   log.Write(L"Total files restored: " + std::to_wstring(restored), log_normal, true);
   context.SetBusy(false);
@@ -635,7 +693,7 @@ std::uint32_t ReplaceCommand::DeleteBackups(CommandContext& context, bool log_ea
     entry.backup.clear();
     entry.written.reset();
   }
-  unhide_files(deleted_backups);
+  take_out_of_hidden_lists(the_log(), deleted_backups);
   return deleted;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,9 @@ class ReplaceCommand : public Command {
   // Whether a command alive now records backup as one of its backups (it then must not be
   // deleted to make room for another).
   static bool backup_in_use(const std::wstring& backup);
+  // The backups that the commands alive now record (those of the undo history): never
+  // files to search (see file_set::leave_out).
+  static std::set<std::wstring> recorded_backups();
 
  private:
   bool fast_paths_ = true;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -131,6 +133,28 @@ bool plain_perl(const std::wstring& text, SyntaxOptions options) {
 bool is_plain(wchar_t c) { return c < 0x80 && (std::iswalnum(c) || c == L'_'); }
 bool is_quantifier(wchar_t c) { return std::wstring_view(L"*+?{").find(c) != std::wstring_view::npos; }
 
+// One character of the text that stands for itself: a plain letter or digit, or a
+// character written as \x{hex}.
+struct LiteralUnit {
+  wchar_t character;
+  std::size_t length;  // of its writing in the text
+};
+
+std::optional<LiteralUnit> literal_unit(const std::wstring& text, std::size_t i) {
+  if (is_plain(text[i])) return LiteralUnit{text[i], 1};
+  if (text.compare(i, 3, L"\\x{") != 0) return std::nullopt;
+  const std::size_t close = text.find(L'}', i + 3);
+  if (close == std::wstring::npos || close == i + 3 || close - i - 3 > 8) return std::nullopt;
+  std::uint32_t code = 0;
+  for (std::size_t k = i + 3; k < close; ++k) {
+    const std::size_t digit = std::wstring_view(L"0123456789abcdef").find(static_cast<wchar_t>(std::towlower(text[k])));
+    if (text[k] >= 0x80 || digit == std::wstring_view::npos) return std::nullopt;
+    code = code * 16 + static_cast<std::uint32_t>(digit);
+  }
+  if (code > 0x10FFFF) return std::nullopt;
+  return LiteralUnit{static_cast<wchar_t>(code), close + 1 - i};
+}
+
 // Where the group or comment opening at text[open] ends (just after its ")"); npos when
 // it cannot be told.
 std::size_t group_end(const std::wstring& text, std::size_t open) {
@@ -209,11 +233,19 @@ std::wstring WholeWordsText(const std::wstring& text, bool literal) {
 std::wstring RequiredText(const std::wstring& text, SyntaxOptions options) {
   if (options & rc::literal) return text;
   if (!plain_perl(text, options)) return {};
-  std::size_t run = 0;
-  while (run < text.size() && is_plain(text[run])) ++run;
+  std::size_t i = 0;
+  // Word assertions before the first character take up no text.
+  while (text.compare(i, 2, L"\\<") == 0 || text.compare(i, 2, L"\\b") == 0) i += 2;
+  std::wstring run;
+  while (i < text.size()) {
+    const std::optional<LiteralUnit> unit = literal_unit(text, i);
+    if (!unit) break;
+    run += unit->character;
+    i += unit->length;
+  }
   // A quantifier after the run applies to its last character only.
-  if (run < text.size() && run > 0 && is_quantifier(text[run])) --run;
-  return text.substr(0, run);
+  if (i < text.size() && !run.empty() && is_quantifier(text[i])) run.pop_back();
+  return run;
 }
 
 std::vector<std::wstring> RequiredTexts(const std::wstring& text, SyntaxOptions options) {
@@ -230,9 +262,9 @@ std::vector<std::wstring> RequiredTexts(const std::wstring& text, SyntaxOptions 
   std::size_t i = 0;
   while (i < text.size()) {
     const wchar_t c = text[i];
-    if (is_plain(c)) {
-      run += c;
-      ++i;
+    if (const std::optional<LiteralUnit> unit = literal_unit(text, i)) {
+      run += unit->character;
+      i += unit->length;
       continue;
     }
     if (is_quantifier(c)) {
@@ -288,17 +320,21 @@ void SearchExpression::Build(const std::wstring& text, bool whole_words, SyntaxO
   text_ = text;
   whole_words_ = whole_words;
   if (text.empty()) return;
-  required_text_ = RequiredText(text, options);
-  required_texts_ = RequiredTexts(text, options);
-  required_ignores_case_ = (options & rc::icase) != 0;
   if (!whole_words) {
     compiled_text_ = text;
   } else if (options & rc::literal) {
+    // The word assertions and the \x{hex} escapes are Perl syntax, whatever syntax the
+    // Options tab names for expressions: under the POSIX ones they would be plain text.
     compiled_text_ = WholeWordsText(text, true);
-    options = MakeSyntaxOptions(true, (options & rc::icase) == 0);
+    options = SyntaxOptions{rc::perl} | (options & rc::icase);
   } else {
     compiled_text_ = WholeWordsText(text, false);
   }
+  // What a match must hold is read from what the library is given, so that the two
+  // cannot disagree.
+  required_text_ = RequiredText(compiled_text_, options);
+  required_texts_ = RequiredTexts(compiled_text_, options);
+  required_ignores_case_ = (options & rc::icase) != 0;
   regex_.assign(compiled_text_.data(), compiled_text_.data() + compiled_text_.size(), options);
 }
 

@@ -32,8 +32,8 @@ std::wstring range(std::int64_t first, std::int64_t count) {
 
 }  // namespace
 
-std::int64_t UnifiedDiff::line_start(std::int64_t position) const {
-  while (position > 0 && text_.at(position - 1) != L'\n') --position;
+std::int64_t UnifiedDiff::line_start(std::int64_t position, std::int64_t known_start) const {
+  while (position > known_start && text_.at(position - 1) != L'\n') --position;
   return position;
 }
 
@@ -57,29 +57,35 @@ std::int64_t UnifiedDiff::line_number(std::int64_t position) {
 }
 
 void UnifiedDiff::Replace(std::int64_t begin, std::int64_t end, std::wstring_view replacement) {
-  const std::int64_t first_line = line_start(begin);
-  const std::int64_t last_line_end = end > begin ? line_end(end - 1) : line_end(begin);
-  if (open_block_ && first_line < block_.end) {
+  // The open block ends at a line end, so a span that begins inside it is on its lines, and
+  // only the part of the span past it needs its line end looked for: each character of a
+  // long line is read a bounded number of times, however many spans it holds.
+  const std::int64_t last = end > begin ? end - 1 : begin;
+  if (open_block_ && begin < block_.end) {
     block_.replacement += old_text(block_.cursor, begin);
+    if (last >= block_.end) block_.end = line_end(last);
   } else {
     if (open_block_) close_block();
-    block_ = Block{first_line, last_line_end, first_line, old_text(first_line, begin)};
+    // Lines before the last block's end have been read: the line start is not before it.
+    const std::int64_t first_line = line_start(begin, lines_read_to_);
+    block_ = Block{first_line, line_end(last), first_line, old_text(first_line, begin)};
     open_block_ = true;
   }
   block_.replacement.append(replacement);
   block_.cursor = end;
-  block_.end = std::max(block_.end, last_line_end);
   // A replacement that takes a line break away joins the next line to this one.
   if (block_.cursor == block_.end && block_.end < text_.length() && !block_.replacement.empty() &&
       block_.replacement.back() != L'\n')
     block_.end = line_end(block_.end);
+  lines_read_to_ = block_.end;
 }
 
 void UnifiedDiff::close_block() {
   open_block_ = false;
   block_.replacement += old_text(block_.cursor, block_.end);
-  const std::vector<std::wstring> old_lines = split_lines(old_text(block_.begin, block_.end));
-  const std::vector<std::wstring> new_lines = split_lines(block_.replacement);
+  std::vector<std::wstring> old_lines = split_lines(old_text(block_.begin, block_.end));
+  std::vector<std::wstring> new_lines = split_lines(block_.replacement);
+  block_.replacement.clear();
   // Lines that a replacement gave back unchanged are context, not change.
   std::size_t same_front = 0, same_back = 0;
   while (same_front < old_lines.size() && same_front < new_lines.size() &&
@@ -104,14 +110,15 @@ void UnifiedDiff::close_block() {
     if (!hunk_.empty()) flush_hunk();
     std::int64_t context_begin = begin;
     int before = 0;
-    for (; before < context_lines && context_begin > 0; ++before) context_begin = line_start(context_begin - 1);
+    for (; before < context_lines && context_begin > 0; ++before) context_begin = line_start(context_begin - 1, 0);
     hunk_old_line_ = first_line - before;
     hunk_new_line_ = hunk_old_line_ + line_delta_;
     hunk_old_count_ = hunk_new_count_ = 0;
     add_context(context_begin, begin);
   }
-  for (auto line = removed_begin; line != removed_end; ++line) hunk_.push_back({DiffLineKind::removed, *line});
-  for (auto line = added_begin; line != added_end; ++line) hunk_.push_back({DiffLineKind::added, *line});
+  // Moved, not copied: a line may be megabytes long.
+  for (auto line = removed_begin; line != removed_end; ++line) hunk_.push_back({DiffLineKind::removed, std::move(*line)});
+  for (auto line = added_begin; line != added_end; ++line) hunk_.push_back({DiffLineKind::added, std::move(*line)});
   const auto removed = static_cast<std::int64_t>(removed_end - removed_begin);
   const auto added = static_cast<std::int64_t>(added_end - added_begin);
   hunk_old_count_ += removed;
@@ -142,7 +149,11 @@ void UnifiedDiff::flush_hunk() {
   for (const Line& line : hunk_) {
     const wchar_t prefix = line.kind == DiffLineKind::context ? L' ' : line.kind == DiffLineKind::removed ? L'-' : L'+';
     const bool has_break = !line.text.empty() && line.text.back() == L'\n';
-    sink_.Line(line.kind, prefix + line.text.substr(0, line.text.size() - (has_break ? 1 : 0)));
+    std::wstring shown;
+    shown.reserve(line.text.size() + 1);
+    shown += prefix;
+    shown.append(line.text, 0, line.text.size() - (has_break ? 1 : 0));
+    sink_.Line(line.kind, shown);
     if (!has_break) sink_.Line(DiffLineKind::note, L"\\ No newline at end of file");
   }
   hunk_.clear();

@@ -65,7 +65,9 @@ class UnifiedDiff {
     std::wstring text;  // with its LF when it has one
   };
 
-  std::int64_t line_start(std::int64_t position) const;
+  // The start of the line holding position, known to be at or after known_start (a line
+  // start).
+  std::int64_t line_start(std::int64_t position, std::int64_t known_start) const;
   std::int64_t line_end(std::int64_t position) const;  // just after its LF, or the end
   std::wstring old_text(std::int64_t begin, std::int64_t end) const;
   std::int64_t line_number(std::int64_t position);  // lines before position (a line start)
@@ -78,6 +80,7 @@ class UnifiedDiff {
   DiffSink& sink_;
   bool open_block_ = false;
   Block block_;
+  std::int64_t lines_read_to_ = 0;  // a line start: the end of the last block
   bool changed_ = false;
   bool file_shown_ = false;
   // Counting lines, front to back.

@@ -252,6 +252,26 @@ bool hide_files(const std::vector<std::wstring>& paths, std::vector<std::wstring
   return ok;
 }
 
+hidden_list_place hidden_list_place_of(const std::wstring& folder) {
+  const std::string folder_path = to_utf8(folder);
+  const hidden_list_place unknown{0, 0, folder_path + "/" + hidden_list_name};
+  std::string list_folder = folder_path;
+  std::string list_name = hidden_list_name;
+  FileDescriptor fd(open_folder(folder_path));
+  if (fd.get() < 0) return unknown;
+  if (is_link(fd.get(), hidden_list_name)) {
+    if (char* resolved = ::realpath((folder_path + "/" + hidden_list_name).c_str(), nullptr)) {
+      split_path target = split(resolved);
+      ::free(resolved);
+      list_folder = std::move(target.folder);
+      list_name = std::move(target.name);
+    }
+  }
+  struct stat status {};
+  if (::stat(list_folder.c_str(), &status) != 0) return unknown;
+  return hidden_list_place{status.st_dev, status.st_ino, list_name};
+}
+
 bool is_listed_hidden(const std::wstring& path) {
   const split_path parts = split(to_utf8(path));
   FileDescriptor folder(open_folder(parts.folder));

@@ -10,6 +10,8 @@
 // Everything here is synchronous and runs on the calling thread; nothing is cached.
 
 #include <chrono>
+#include <compare>
+#include <cstdint>
 #include <cstddef>
 #include <optional>
 #include <set>
@@ -54,6 +56,19 @@ bool hide_file(const std::wstring& path);
 // could not be listed. added, when given, receives the paths whose names were not listed
 // before and now are.
 bool hide_files(const std::vector<std::wstring>& paths, std::vector<std::wstring>* added = nullptr);
+
+// Where a folder's hidden names are kept: the folder that holds its list (by device and
+// inode) and the list's name there. Folders that share one list through a symbolic link
+// give the same place. The list file itself is no identity: each write puts a new file in
+// its place. Without a list, or one whose link leads nowhere, it is the folder and ".hidden";
+// a folder that cannot be examined gives device and inode 0 and the list's path as name.
+struct hidden_list_place {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::string name;
+  auto operator<=>(const hidden_list_place&) const = default;
+};
+hidden_list_place hidden_list_place_of(const std::wstring& folder);
 
 // Whether the file's name is a line of its folder's .hidden (the program lists its backups
 // there; a name starting with "." is hidden without being listed).

@@ -79,11 +79,17 @@ bool file_set::add_folder(const std::wstring& folder) {
   return true;
 }
 
+void file_set::leave_out(std::set<std::wstring> paths) {
+  if (paths != m_left_out) m_gathered = false;
+  m_left_out = std::move(paths);
+}
+
 bool file_set::add_file(const std::wstring& path) {
   // A backslash is an ordinary character of a Linux file name, never a separator: the
   // path stays exactly as the folder listed it.
   const std::wstring name = name_of(path);
-  if (m_include && whole_match(*m_include, name) && !(m_exclude && whole_match(*m_exclude, name)))
+  if (m_include && whole_match(*m_include, name) && !(m_exclude && whole_match(*m_exclude, name)) &&
+      m_left_out.count(path) == 0)
     m_paths.push_back(path);
   return !m_context.CheckCancel();
 }

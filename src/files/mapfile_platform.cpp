@@ -48,7 +48,7 @@ int open_for_reading(const std::wstring& path, int& fd, std::int64_t& size, open
     return S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
   }
   size = info.st_size;
-  if (opened != nullptr) *opened = opened_file{info.st_dev, info.st_ino, through_link};
+  if (opened != nullptr) *opened = opened_file{info.st_dev, info.st_ino, through_link, stamp_from(info)};
   return 0;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "files/file_stamp.h"
+
 namespace corvasta::mapfile_platform {
 
 // Bytes per view: a multiple of the page size. Measured on 2 cores: 1 MiB views read and
@@ -15,12 +17,14 @@ constexpr std::uint32_t allocation_granularity = 1u << 20;
 // The system's page size: views of a mapped section start at multiples of it.
 std::uint32_t page_size();
 
-// What opening a file found out about it: the file's identity and whether the path's last
+// What opening a file found out about it: the file's identity, its stamp at that moment
+// (to tell later whether it changed after it was read) and whether the path's last
 // component was a symbolic link.
 struct opened_file {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   bool through_link = false;
+  FileStamp stamp;
 };
 
 // Opens a regular file for reading (following symbolic links); FIFOs, sockets, devices and

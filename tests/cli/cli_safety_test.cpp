@@ -158,18 +158,20 @@ int run_cli(const TempDir& dir, std::vector<std::string> arguments, std::string*
 }
 
 // A folder's .hidden is never a file of the set, even with --hidden: replacing in it
-// would un-hide the backups and then replace inside them.
-TEST(CliProgramFiles, HiddenListIsNeverSearched) {
+// would un-hide the backups and then replace inside them. Nor is a backup that the undo
+// history records, hidden or not: it may be the only copy of an original.
+TEST(CliProgramFiles, HiddenListAndRecordedBackupsAreNeverSearched) {
   TempDir dir;
   write_file(dir / "a.txt", "a.txt");
   ASSERT_EQ(run_cli(dir, {"--color=never", "-s", "a.txt", "-r", "b.txt", dir.path().string()}), 0);
   EXPECT_EQ(read_file(dir / ".hidden"), "a.txt-00\n");
   std::string out;
-  EXPECT_EQ(run_cli(dir, {"--color=never", "--hidden", "-s", "a.txt", "-r", "b.txt", dir.path().string()}, &out), 0);
-  EXPECT_EQ(read_file(dir / ".hidden"), "a.txt-00\na.txt-00-00\n");  // only the backup itself was searched
+  EXPECT_EQ(run_cli(dir, {"--color=never", "--hidden", "-s", "a.txt", "-r", "b.txt", dir.path().string()}, &out), 1);
+  EXPECT_EQ(read_file(dir / ".hidden"), "a.txt-00\n");
   EXPECT_EQ(out.find("/.hidden:"), std::string::npos);
-  EXPECT_EQ(read_file(dir / "a.txt-00"), "b.txt");
-  EXPECT_EQ(read_file(dir / "a.txt-00-00"), "a.txt");
+  EXPECT_EQ(out.find("a.txt-00:"), std::string::npos);
+  EXPECT_EQ(read_file(dir / "a.txt-00"), "a.txt");
+  EXPECT_FALSE(fs::exists(dir / "a.txt-00-00"));
 }
 
 // A .hidden that is a symbolic link stays one, and the list it points to gets the names.

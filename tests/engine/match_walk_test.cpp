@@ -223,7 +223,8 @@ TEST(JumpRefusal, SearchesWhoseMatchesAJumpCouldChange) {
     bool refused;
   } cases[] = {
       {L"foo\\w+", L"<$0>", rc::match_default, false},
-      {L"\\bfoo", L"<$0>", rc::match_default, true},  // no required text
+      {L"\\bfoo", L"<$0>", rc::match_default, false},  // an assertion before the text takes up none
+      {L"\\wfoo", L"<$0>", rc::match_default, true},  // no required text
       {L"foo\\w+", L"<$`>", rc::match_default, true},
       {L"foo\\w+", L"${^PREMATCH}", rc::match_default, true},
       {L"foo\\G", L"<$0>", rc::match_default, true},

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/app_settings.h"
+#include "engine/preview_command.h"
 #include "engine/replace_command.h"
 #include "files/codec.h"
 #include "files/mapfile_platform.h"
@@ -152,6 +153,12 @@ fs::path memory_folder() {
   std::error_code error;
   return fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
 }
+
+class DiscardedDiffs : public DiffSink {
+ public:
+  void File(const std::wstring&) override {}
+  void Line(DiffLineKind, std::wstring_view) override {}
+};
 
 class ReplaceFastPaths : public ::testing::Test {
  protected:
@@ -336,6 +343,94 @@ TEST_F(ReplaceFastPaths, LargeFilesWithMatchesAcrossViews) {
       const std::string label = test::narrow(encoding) + " " + test::narrow(pattern);
       EXPECT_EQ(run(fast_dir.path(), {"big"}, spec, true), run(plain_dir.path(), {"big"}, spec, false)) << label;
       EXPECT_TRUE(read_file(fast_dir / "big") == read_file(plain_dir / "big")) << label;
+    }
+  }
+}
+
+// Every syntax of the Options tab, literal and regular expression, whole words or not,
+// matching case or not, in a file one view holds and in one read view by view: the fast
+// paths give the plain results, the dry run counts what the real run replaces, and a
+// literal whole-word search finds its text as a word wherever it stands.
+TEST_F(ReplaceFastPaths, EverySyntaxAndModeInSmallAndLargeFiles) {
+  using namespace option_bit;
+  const std::wstring unit =
+      L"foo food afoo FOO (foo) foo_x \u00e9t\u00e9 \u00e9t\u00e9x \u00c9T\u00c9 "
+      L"\u03a3\u038a\u03a3\u03a5\u03a6\u039f\u03a3 a+b xa+b A+B\n";
+  // How many whole-word occurrences of each literal the unit holds: matching case, ignoring it.
+  struct Word {
+    std::wstring text;
+    std::uint64_t exact, folded;
+  } words[] = {
+      {L"foo", 2, 3},
+      {L"\u00e9t\u00e9", 1, 2},
+      {L"\u03a3\u038a\u03a3\u03a5\u03a6\u039f\u03a3", 1, 1},
+      {L"a+b", 1, 2},
+  };
+  constexpr std::size_t view_characters = mapfile_platform::allocation_granularity / sizeof(wchar_t);
+  std::wstring large;
+  while (large.size() < 3 * view_characters) large += unit;
+  const std::uint64_t large_units = large.size() / unit.size();
+
+  for (const std::uint32_t syntax : {syntax_perl, syntax_extended, syntax_basic}) {
+    settings().flags = syntax | format_perl | line_breaks_lf;
+    for (const Word& word : words) {
+      for (const bool regex : {false, true}) {
+        for (const bool whole_words : {false, true}) {
+          for (const bool match_case : {false, true}) {
+            SearchSpec spec;
+            spec.encoding = L"UTF-8";
+            spec.include_filter = L"*";
+            spec.pattern = word.text;
+            spec.replacement = L"<X>";
+            spec.whole_words = whole_words;
+            spec.syntax_options = MakeSyntaxOptions(regex, match_case);
+            spec.match_flags = MakeMatchFlags(false, false);
+            spec.format_flags = MakeFormatFlags(true, settings().flags);
+            const std::string label = "syntax " + std::to_string(syntax) + " " + test::narrow(word.text) +
+                                      (regex ? " regex" : " literal") + (whole_words ? " words" : "") +
+                                      (match_case ? " case" : " nocase");
+            TempDir fast_dir(memory_folder()), plain_dir(memory_folder());
+            for (const fs::path& dir : {fast_dir.path(), plain_dir.path()}) {
+              write_file(dir / "small", test::narrow(unit));
+              write_file(dir / "large", test::narrow(large));
+            }
+            const std::vector<std::string> names = {"small", "large"};
+            const auto plain = run(plain_dir.path(), names, spec, false);
+            const auto fast = run(fast_dir.path(), names, spec, true);
+            ASSERT_EQ(fast, plain) << label;
+            ASSERT_EQ(contents(fast_dir.path()), contents(plain_dir.path())) << label;
+
+            if (!regex && whole_words) {
+              const std::uint64_t per_unit = match_case ? word.exact : word.folded;
+              const auto replaced = [](const std::string& text) {
+                std::uint64_t n = 0;
+                for (std::size_t at = 0; (at = text.find("<X>", at)) != std::string::npos; at += 3) ++n;
+                return n;
+              };
+              EXPECT_EQ(replaced(read_file(fast_dir / "small")), per_unit) << label;
+              EXPECT_EQ(replaced(read_file(fast_dir / "large")), per_unit * large_units) << label;
+            }
+
+            // The dry run over the untouched files counts what the real run replaced.
+            TempDir dry_dir(memory_folder());
+            write_file(dry_dir / "small", test::narrow(unit));
+            write_file(dry_dir / "large", test::narrow(large));
+            const auto totals = [](const std::vector<std::string>& lines) {
+              std::vector<std::string> out;
+              for (const std::string& line : lines)
+                if (line.find("files modified") != std::string::npos || line.find("changes made") != std::string::npos)
+                  out.push_back(line);
+              return out;
+            };
+            DiscardedDiffs diffs;
+            log.clear();
+            PreviewCommand preview({test::widen((dry_dir / "small").string()), test::widen((dry_dir / "large").string())},
+                                   spec, diffs);
+            preview.Execute(context);
+            EXPECT_EQ(totals(log.coloured_lines()), totals(fast)) << label;
+          }
+        }
+      }
     }
   }
 }

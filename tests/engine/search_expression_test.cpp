@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/app_settings.h"
+#include "support/temp_dir.h"
 
 namespace corvasta {
 namespace {
@@ -122,6 +123,57 @@ TEST(SearchExpression, LiteralWholeWordsKeepsTheCaseRule) {
   sensitive.Build(L"Word", true, MakeSyntaxOptions(false, true));
   EXPECT_FALSE(finds(sensitive, L"a WORD here"));
   EXPECT_TRUE(finds(sensitive, L"a Word here"));
+}
+
+// A literal whole-word search is its text between word assertions, whatever syntax the
+// Options tab names for expressions; the text a match must hold is read from what was
+// compiled, so it is the literal text.
+TEST(SearchExpression, LiteralWholeWordsUnderEverySyntax) {
+  using namespace option_bit;
+  struct Row {
+    std::wstring word, found_in, not_in;
+  } rows[] = {
+      {L"foo", L"a foo.", L"afoo food"},
+      {L"\u00e9t\u00e9", L"un \u00e9t\u00e9 chaud", L"\u00e9t\u00e9s"},
+      {L"\u03a3\u038a\u03a3\u03a5\u03a6\u039f\u03a3", L"(\u03a3\u038a\u03a3\u03a5\u03a6\u039f\u03a3)",
+       L"\u03a3\u038a\u03a3\u03a5\u03a6\u039f\u03a3\u0391"},
+      {L"a+b", L"x a+b y", L"aab xa+b"},
+  };
+  const std::uint32_t saved = settings().flags;
+  for (const std::uint32_t syntax : {syntax_perl, syntax_extended, syntax_basic}) {
+    settings().flags = syntax | format_perl;
+    for (const Row& row : rows) {
+      for (const bool match_case : {false, true}) {
+        SearchExpression e;
+        e.Build(row.word, true, MakeSyntaxOptions(false, match_case));
+        const std::string label = std::to_string(syntax) + " " + test::narrow(row.word);
+        EXPECT_TRUE(finds(e, row.found_in)) << label;
+        EXPECT_FALSE(finds(e, row.not_in)) << label;
+        EXPECT_EQ(e.required_text(), row.word) << label;
+        EXPECT_EQ(e.required_texts(), std::vector<std::wstring>{row.word}) << label;
+      }
+    }
+  }
+  settings().flags = saved;
+}
+
+TEST(RequiredText, CharactersWrittenInHex) {
+  const SyntaxOptions perl = MakeSyntaxOptions(true, true, default_option_flags);
+  struct Row {
+    std::wstring text, required;
+    std::vector<std::wstring> all;
+  } rows[] = {
+      {L"\\<\\x{66}\\x{2B}\\>", L"f+", {L"f+"}},
+      {L"\\bcaf\\x{e9}s", L"caf\u00e9s", {L"caf\u00e9s"}},
+      {L"\\x{66}\\x{6f}*x", L"f", {L"f", L"x"}},
+      {L"\\x{66}\\x{110000}", L"f", {L"f"}},  // beyond Unicode: not a character
+      {L"\\x{zz}a", L"", {}},
+      {L"a\\<b", L"a", {L"a", L"b"}},  // an assertion after the first letter ends the text a match begins with
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(RequiredText(row.text, perl), row.required) << test::narrow(row.text);
+    EXPECT_EQ(RequiredTexts(row.text, perl), row.all) << test::narrow(row.text);
+  }
 }
 
 TEST(SearchExpression, RegexWholeWordsBindsToTheOuterAlternativesOnly) {
@@ -265,7 +317,8 @@ TEST(RequiredTexts, EveryStretchEveryMatchMustHold) {
       {L"foo\\.bar", perl, {L"foo", L"bar"}},
       {L"^foo bar$", perl, {L"foo", L"bar"}},
       {L"foo\\bbar", perl, {L"foo", L"bar"}},
-      {L"foo\\x{41}bar", perl, {L"foo"}},                // a longer escape ends the reading
+      {L"foo\\x{41}bar", perl, {L"fooAbar"}},            // a character written in hex is itself
+      {L"foo\\x41bar", perl, {L"foo"}},                  // a longer escape ends the reading
       {L"foo\\1bar", perl, {L"foo"}},
       {L"foo\\Qx\\Ebar", perl, {L"foo"}},
       {L"foo(?i)bar", perl, {L"foo"}},                   // a modifier

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "engine/replace_command.h"
 #include "engine/undo_store.h"
 #include "files/file_attributes.h"
+#include "files/file_set.h"
 #include "support/recording_sinks.h"
 #include "support/search_specs.h"
 #include "support/system_call_hook.h"
@@ -213,6 +215,168 @@ TEST_F(SwapSafety, TemporaryFilesMadeAheadFailWhereTheyAreUsed) {
   }
 }
 
+// A file edited in place, or replaced through a rename, after it was read and before its
+// swap is left exactly as it is now, with a red line; the new version is discarded and
+// the run goes on with the other files. A hard link to a file the run replaced under its
+// other name was changed by the run itself, not by anyone else: it is replaced too.
+TEST_F(SwapSafety, FileChangedBeforeItsSwapIsLeftAsItIsNow) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) write_file(dir / name, std::string("old ") + name);
+  fs::create_hard_link(dir / "a.txt", dir / "e.txt");
+  bool changed = false;
+  test::SystemCallHook hook([&](SysCall call, const char*) {
+    // The first swap: every file of the folder has been read and prepared by now.
+    if (call != SysCall::link_unnamed || changed) return 0;
+    changed = true;
+    write_file(dir / "b.txt", "old b.txt, edited");
+    write_file(dir / "c.new", "old c.txt, saved by renaming");
+    fs::rename(dir / "c.new", dir / "c.txt");
+    return 0;
+  });
+  log.clear();
+  ASSERT_TRUE(run({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}));
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(read_file(dir / "e.txt"), "new a.txt");
+  EXPECT_EQ(read_file(dir / "e.txt-00"), "old a.txt");
+  EXPECT_EQ(read_file(dir / "a.txt"), "new a.txt");
+  EXPECT_EQ(read_file(dir / "b.txt"), "old b.txt, edited");
+  EXPECT_EQ(read_file(dir / "c.txt"), "old c.txt, saved by renaming");
+  EXPECT_EQ(read_file(dir / "d.txt"), "new d.txt");
+  EXPECT_FALSE(fs::exists(dir / "b.txt-00"));
+  EXPECT_FALSE(fs::exists(dir / "c.txt-00"));
+  EXPECT_EQ(read_file(dir / ".hidden"), "a.txt-00\nd.txt-00\ne.txt-00\n");
+  std::vector<std::string> report;
+  for (const std::string& line : log.coloured_lines())
+    if (line.find(dir.path().string()) != std::string::npos) report.push_back(line);
+  EXPECT_EQ(report, (std::vector<std::string>{
+                        "[0] " + p("a.txt") + ": 1 replacements made",
+                        "[2] " + p("b.txt") + ": changed during Replace All; left as it is now",
+                        "[2] " + p("c.txt") + ": changed during Replace All; left as it is now",
+                        "[0] " + p("d.txt") + ": 1 replacements made",
+                        "[0] " + p("e.txt") + ": 1 replacements made",
+                    }));
+  EXPECT_EQ(temp_files(), std::vector<std::string>{});
+}
+
+// Where the file system makes no unnamed temporary files, a crash at any moment leaves at
+// most one named one: the named files are not prepared ahead.
+TEST_F(SwapSafety, AtMostOneNamedTemporaryFileAtATime) {
+  std::map<std::string, std::string> originals;
+  std::vector<std::string> names;
+  for (const char* folder : {"x", "y"}) {
+    fs::create_directory(dir / folder);
+    for (int i = 0; i < 12; ++i) {
+      const std::string name = std::string(folder) + "/f" + std::to_string(i);
+      originals[name] = i % 3 == 1 ? "nothing here" : "an old one";
+      names.push_back(name);
+      write_file(dir / name, originals[name]);
+    }
+  }
+  std::mutex mutex;
+  std::size_t most = 0;
+  test::SystemCallHook hook([&](SysCall call, const char*) {
+    if (call == SysCall::open_unnamed) return EOPNOTSUPP;
+    std::lock_guard<std::mutex> lock(mutex);
+    most = std::max(most, temp_files().size());
+    return 0;
+  });
+  ASSERT_TRUE(run(names));
+  EXPECT_EQ(most, 1u);
+  for (const auto& [name, content] : originals) {
+    const bool matched = content == "an old one";
+    EXPECT_EQ(read_file(dir / name), matched ? "an new one" : content) << name;
+    EXPECT_EQ(fs::exists(dir / (name + "-00")), matched) << name;
+  }
+  EXPECT_EQ(temp_files(), std::vector<std::string>{});
+}
+
+// A folder whose .hidden cannot be written gets an orange line, and its backup, left
+// visible, is never taken for a file by the next run: the undo history knows it. A file
+// of the user's own named like a backup is still searched.
+TEST_F(SwapSafety, BackupThatCouldNotBeHiddenIsNeverEdited) {
+  struct Row {
+    const char* what;
+    std::function<void()> spoil;  // makes the folder's .hidden unwritable
+    int list_error;               // what a write of the list fails with (0: it is not failed)
+  } rows[] = {
+      {".hidden is a folder", [&] { fs::create_directory(dir / ".hidden"); }, 0},
+      {".hidden is a FIFO", [&] { ASSERT_EQ(::mkfifo(p(".hidden").c_str(), 0600), 0); }, 0},
+      {"the disk is full", [] {}, ENOSPC},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    write_file(dir / "a.txt", "colour");
+    write_file(dir / "own.txt-00", "colour of the user's own");
+    row.spoil();
+    {
+      test::SystemCallHook hook([&](SysCall call, const char*) { return call == SysCall::replace_list ? row.list_error : 0; });
+      log.clear();
+      ASSERT_TRUE(run({"a.txt"}, L"colour", L"hue"));
+    }
+    const std::vector<std::string> report = log.coloured_lines();
+    EXPECT_EQ(std::count(report.begin(), report.end(),
+                         "[1] " + dir.path().string() +
+                             ": the backups in this folder could not be hidden: its .hidden could not be written"),
+              1);
+    EXPECT_EQ(read_file(dir / "a.txt-00"), "colour");
+    EXPECT_FALSE(is_listed_hidden(dir.wide("a.txt-00")));
+
+    // The next run, on the whole folder as a front end gathers it.
+    file_set files(context);
+    files.leave_out(ReplaceCommand::recorded_backups());
+    files.gather({dir.wide()}, L"*", L"", false);
+    std::vector<std::wstring> paths = files.paths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), dir.wide("a.txt-00")), 0);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), dir.wide("own.txt-00")), 1);
+    ASSERT_TRUE(store.Run(std::make_unique<ReplaceCommand>(paths, spec(L"colour", L"COLOUR3"))));
+    EXPECT_EQ(read_file(dir / "a.txt-00"), "colour");
+    EXPECT_FALSE(fs::exists(dir / "a.txt-00-00"));
+    EXPECT_EQ(read_file(dir / "own.txt-00"), "COLOUR3 of the user's own");
+
+    store.DeleteUndoFiles();
+    fs::remove_all(dir.path());
+    fs::create_directory(dir.path());
+  }
+}
+
+// An undo whose backup names cannot be taken out of .hidden (a full disk) says so in
+// orange, naming the folder.
+TEST_F(SwapSafety, UndoSaysWhenNamesStayListed) {
+  write_file(dir / ".hidden", "mine\n");
+  write_file(dir / "a.txt", "colour");
+  ASSERT_TRUE(run({"a.txt"}, L"colour", L"hue"));
+  test::SystemCallHook hook([](SysCall call, const char*) { return call == SysCall::replace_list ? ENOSPC : 0; });
+  log.clear();
+  store.UndoLast();
+  EXPECT_EQ(read_file(dir / "a.txt"), "colour");
+  const std::vector<std::string> report = log.coloured_lines();
+  EXPECT_EQ(std::count(report.begin(), report.end(),
+                       "[1] " + dir.path().string() +
+                           ": the names of the backups removed could not be taken out of its .hidden"),
+            1);
+}
+
+// A swap that fails takes its backup's name out of its own folder's .hidden, and out of no
+// other: another folder whose file of the same name also failed loses its name too.
+TEST_F(SwapSafety, FailedSwapsLeaveNoNameListedInAnyFolder) {
+  for (const char* folder : {"d1", "d2"}) {
+    fs::create_directory(dir / folder);
+    for (const char* name : {"x1.txt", "x2.txt"}) write_file(dir / folder / name, "colour");
+  }
+  // x1.txt cannot trade places with its backup in either folder (as when it is immutable).
+  test::SystemCallHook hook([&](SysCall call, const char* path) {
+    return call == SysCall::exchange && (std::string(path) == p("d1/x1.txt-00") || std::string(path) == p("d2/x1.txt-00"))
+               ? EIO
+               : 0;
+  });
+  run({"d1/x1.txt", "d1/x2.txt", "d2/x1.txt", "d2/x2.txt"}, L"colour", L"hue");
+  for (const char* folder : {"d1", "d2"}) {
+    SCOPED_TRACE(folder);
+    EXPECT_EQ(read_file(dir / folder / "x1.txt"), "colour");
+    EXPECT_EQ(read_file(dir / folder / "x2.txt"), "hue");
+    EXPECT_EQ(read_file(dir / folder / ".hidden"), "x2.txt-00\n");
+  }
+}
+
 // A backup's name is listed in .hidden before the backup exists, and a run lists the names
 // of a folder in one write.
 TEST_F(SwapSafety, BackupNamesAreHiddenBeforeTheBackupsExist) {
@@ -345,15 +509,22 @@ TEST_F(SwapSafety, SlowOrFailingHiddenListsKeepBackupsHiddenBeforeTheyExist) {
     std::vector<std::string> report;
     for (const std::string& line : log.coloured_lines())
       if (line.find(dir.path().string()) != std::string::npos) report.push_back(line);
-    EXPECT_EQ(report, (std::vector<std::string>{
-                          "[2] " + p("x/a") + ": " + p("x/a") + ": Input/output error",
-                          "[0] " + p("x/b") + ": 1 replacements made",
-                          "[0] " + p("x/skip") + ": 0 replacements made",
-                          "[0] " + p("y/a") + ": 1 replacements made",
-                          "[0] " + p("y/b") + ": 1 replacements made",
-                          "[0] " + p("z/a") + ": 1 replacements made",
-                          "[0] " + p("z/b") + ": 1 replacements made",
-                      }));
+    // Where the lists cannot be written, each folder's first backup says so in orange.
+    const auto unhidden = [&](const char* folder) {
+      return row.writable ? std::vector<std::string>{}
+                          : std::vector<std::string>{"[1] " + p(folder) +
+                                                     ": the backups in this folder could not be hidden: its .hidden "
+                                                     "could not be written"};
+    };
+    std::vector<std::string> expected = {"[2] " + p("x/a") + ": " + p("x/a") + ": Input/output error",
+                                         "[0] " + p("x/b") + ": 1 replacements made"};
+    for (auto line : {unhidden("x"), {"[0] " + p("x/skip") + ": 0 replacements made",
+                                      "[0] " + p("y/a") + ": 1 replacements made"},
+                      unhidden("y"), {"[0] " + p("y/b") + ": 1 replacements made",
+                                      "[0] " + p("z/a") + ": 1 replacements made"},
+                      unhidden("z"), {"[0] " + p("z/b") + ": 1 replacements made"}})
+      expected.insert(expected.end(), line.begin(), line.end());
+    EXPECT_EQ(report, expected);
     const std::vector<std::string> backups = {"x/b-00", "y/a-00", "y/b-00", "z/a-00", "z/b-00"};
     for (const std::string& backup : backups) {
       EXPECT_EQ(get_file_attributes(dir.wide(backup))->hidden, row.writable) << backup;

@@ -194,5 +194,22 @@ TEST_F(FileAttributesTest, CreationTimeOfANewFileIsNow) {
   EXPECT_FALSE(file_creation_time(dir.wide("missing")).has_value());
 }
 
+// The place of a folder's list stays the same while the list is rewritten (each write
+// puts a new file there), and folders that share a list through a link share its place.
+TEST(HiddenListPlace, SharedListsShareOnePlace) {
+  TempDir dir;
+  for (const char* folder : {"a", "b", "c", "shared"}) fs::create_directory(dir / folder);
+  write_file(dir / "shared/list", "x\n");
+  fs::create_symlink("../shared/list", dir / "a/.hidden");
+  fs::create_symlink("../shared/list", dir / "b/.hidden");
+  const hidden_list_place before = hidden_list_place_of(dir.wide("c"));
+  ASSERT_TRUE(hide_file(dir.wide("c/one")));
+  ASSERT_TRUE(hide_file(dir.wide("c/two")));
+  EXPECT_EQ(hidden_list_place_of(dir.wide("c")), before);
+  EXPECT_EQ(hidden_list_place_of(dir.wide("a")), hidden_list_place_of(dir.wide("b")));
+  EXPECT_EQ(hidden_list_place_of(dir.wide("a")).name, "list");
+  EXPECT_NE(hidden_list_place_of(dir.wide("a")), before);
+}
+
 }  // namespace
 }  // namespace corvasta
