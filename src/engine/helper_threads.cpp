@@ -20,6 +20,11 @@ int HelperThreads::Job::wait() const {
   return result_;
 }
 
+bool HelperThreads::Job::wait_for(std::chrono::milliseconds limit) const {
+  std::unique_lock<std::mutex> lock(owner_.mutex_);
+  return owner_.finished_.wait_for(lock, limit, [this] { return done_; });
+}
+
 HelperThreads::HelperThreads(unsigned threads) : thread_count_(threads) {}
 
 HelperThreads::~HelperThreads() {

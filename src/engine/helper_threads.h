@@ -9,6 +9,7 @@
 // Where no thread can be started, a job runs where it is handed over. Helpers never take
 // the cancel signals (SIGINT, SIGTERM, SIGHUP): those go to the run's own thread.
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -30,6 +31,8 @@ class HelperThreads {
     // success). When it threw: ENOMEM for a lack of memory, the errno of a system error,
     // EIO for anything else.
     int wait() const;
+    // Waits at most limit; whether the job has run.
+    bool wait_for(std::chrono::milliseconds limit) const;
 
    private:
     friend class HelperThreads;

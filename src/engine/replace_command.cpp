@@ -147,8 +147,11 @@ struct FolderLeft {
 // Where the file system makes unnamed temporary files, only those exist ahead of their
 // commit, so a crash leaves each file old or new with its backup and nothing named (where
 // it does not, each named file is put in place before the next file is read, so a crash
-// leaves at most one); a cancel commits what is prepared (the files before the point of
-// cancel) and touches nothing after it.
+// leaves at most one); a cancel between files commits what is prepared (the files before
+// the point of cancel) and touches nothing after it. While the run waits for the disk
+// (syncs, the writes of .hidden) it lets the window draw itself and take in a cancel every
+// few tens of milliseconds; a cancel that comes then stops it before the next file not yet
+// swapped, which is left as it is with every file after it.
 class ReplaceRun {
  public:
   ReplaceRun(std::vector<FileEntry>& files, const SearchSpec& spec, const SearchExpression& expression,
@@ -198,6 +201,12 @@ class ReplaceRun {
   // Commits the steps that are ready; with wait, at least the first, waiting for it.
   void commit_ready(bool wait);
   bool ready(Step& step);
+  // The helper work that step is still waiting for, if any: its sync, or the listing of its
+  // backup name.
+  HelperThreads::Ticket pending_work(Step& step);
+  // Waits for the work of step, asking the context between short waits; a cancel asked
+  // then stops the swaps.
+  void await(Step& step);
   void commit(PreparedFile& file);
   void commit(FolderLeft& folder);
   void swap(PreparedFile& file, FileEntry& entry);
@@ -222,6 +231,10 @@ class ReplaceRun {
   std::size_t next_index_ = 0;       // the next file to prepare
   std::size_t folders_left_ = 0;     // folder steps made so far
   bool finished_ = false;            // a file ended the run (cancel inside it, or a stop)
+  bool cancel_between_files_ = false;  // the cancel came between files: the prepared ones go in
+  bool stop_swaps_ = false;            // a cancel came while waiting: no file is swapped any more
+  // How long the run waits for the disk before it asks the context again.
+  static constexpr std::chrono::milliseconds wait_slice{20};
   std::wstring committed_folder_;    // the folder of the swaps since the last folder step
   bool swapped_in_folder_ = false;
   std::set<std::wstring> unhidden_folders_;  // folders where a backup stayed visible
@@ -239,7 +252,11 @@ class ReplaceRun {
 };
 
 void ReplaceRun::run() {
-  for (std::size_t i = 0; i < files_.size() && !finished_ && !context_.CheckCancel(); ++i) {
+  for (std::size_t i = 0; i < files_.size() && !finished_; ++i) {
+    if (context_.CheckCancel()) {
+      cancel_between_files_ = true;
+      break;
+    }
     next_index_ = i + 1;
     PreparedFile file = prepare(i);
     finished_ = file.outcome == PreparedFile::Outcome::interrupted || file.outcome == PreparedFile::Outcome::stop;
@@ -373,15 +390,38 @@ void ReplaceRun::leave_folder() {
 
 void ReplaceRun::commit_ready(bool wait) {
   while (!steps_.empty() && (wait || ready(steps_.front()))) {
+    if (wait) await(steps_.front());
     Step step = std::move(steps_.front());
     steps_.pop_front();
     if (auto* file = std::get_if<PreparedFile>(&step)) {
       if (file->outcome == PreparedFile::Outcome::replaced) --files_in_flight_;
-      commit(*file);
+      if (stop_swaps_)
+        abandon(*file);  // left as it is, unreported; its sync is done, so the helper no longer uses it
+      else
+        commit(*file);
     } else {
       commit(std::get<FolderLeft>(step));
     }
-    wait = false;
+    wait = stop_swaps_;  // once stopped, the rest only wait for their helpers, then go
+  }
+}
+
+HelperThreads::Ticket ReplaceRun::pending_work(Step& step) {
+  if (auto* file = std::get_if<PreparedFile>(&step)) {
+    if (file->synced != nullptr && !file->synced->done()) return file->synced;
+    if (file->listed != nullptr && !file->listed->done() && !stop_swaps_) return file->listed;
+    return nullptr;
+  }
+  FolderLeft& folder = std::get<FolderLeft>(step);
+  if (swapped_in_folder_ && folder.synced == nullptr) folder.synced = syncs_.sync_folder(committed_folder_);
+  if (folder.synced != nullptr && !folder.synced->done()) return folder.synced;
+  return nullptr;
+}
+
+void ReplaceRun::await(Step& step) {
+  while (const HelperThreads::Ticket work = pending_work(step)) {
+    if (work->wait_for(wait_slice)) continue;
+    if (context_.CheckCancel() && !cancel_between_files_) stop_swaps_ = true;
   }
 }
 

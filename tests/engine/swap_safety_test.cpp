@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -693,6 +694,63 @@ TEST_F(SwapSafety, ExtendedAttributesAndAclsAreKept) {
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "[1] " + p("b.txt") + ": the extended attribute user.origin could not be kept: Operation not permitted"),
             lines.end());
+}
+
+// Esc while the run waits for the disk at its end (here: for the listing of the last
+// folder's backups in its .hidden): the files swapped already stay new, the next one and
+// every one after it stay exactly as they were, with no name left listed for them, and the
+// report ends as a cancel does.
+TEST_F(SwapSafety, CancelWhileWaitingForTheDiskStopsBeforeTheNextSwap) {
+  fs::create_directory(dir / "a");
+  fs::create_directory(dir / "b");
+  const std::vector<std::string> names = {"a/1", "a/2", "b/3", "b/4", "b/5"};
+  std::map<std::string, std::string> originals;
+  for (const std::string& name : names) write_file(dir / name, originals[name] = "old " + name + "\n");
+
+  std::mutex mutex;
+  std::condition_variable released;
+  bool holding = false, release = false;
+  int lists = 0;
+  test::SystemCallHook hook([](SysCall, const char*) { return 0; },
+                           [&](SysCall call, const char*) {
+                             if (call != SysCall::replace_list) return;
+                             std::unique_lock<std::mutex> lock(mutex);
+                             // The first write lists folder a's backups, the second folder b's.
+                             if (++lists != 2) return;
+                             holding = true;
+                             released.wait(lock, [&] { return release; });
+                           });
+  context.on_check = [&](test::TestContext& c) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!holding) return;
+    c.cancel = true;  // Esc, seen while the run waits for the disk
+    release = true;
+    released.notify_all();
+  };
+
+  EXPECT_TRUE(run(names));
+  const auto replaced = check_files(originals);
+  const std::map<std::string, bool> expected = {
+      {"a/1", true}, {"a/2", true}, {"b/3", false}, {"b/4", false}, {"b/5", false}};
+  EXPECT_EQ(replaced, expected);
+  EXPECT_FALSE(fs::exists(dir / "b" / ".hidden"));
+  const std::vector<std::string> report = {
+      "[0] === BEGIN REPLACE COMMAND ===",
+      "[0] " + p("a/1") + ": 1 replacements made",
+      "[0] " + p("a/2") + ": 1 replacements made",
+      "[1] ",
+      "[1] Command interrupted!",
+      "[0] Number of files searched: 5",
+      "[0] Number of files modified: 2",
+      "[0] Total changes made: 2",
+      "[0] === END REPLACE COMMAND ===",
+  };
+  std::vector<std::string> lines = log.coloured_lines();
+  lines.erase(lines.begin() + 1, std::find(lines.begin(), lines.end(), "[0] }") + 1);  // the settings
+  EXPECT_EQ(lines, report);
+  context.on_check = nullptr;
+  store.UndoLast();
+  for (const auto& [name, content] : originals) EXPECT_EQ(read_file(dir / name), content) << name;
 }
 
 }  // namespace

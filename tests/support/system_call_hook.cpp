@@ -13,10 +13,12 @@ namespace corvasta::test {
 namespace {
 
 SystemCallHook::Hook g_hook;
+SystemCallHook::Hold g_hold;
 
 // Asks the hook; true (errno set) when the call is to fail. Syncs come from helper threads:
 // the hook is asked by one thread at a time.
 bool refused(SysCall call, const char* path) {
+  if (g_hold) g_hold(call, path);
   static std::mutex one_at_a_time;
   std::lock_guard<std::mutex> lock(one_at_a_time);
   if (!g_hook) return false;
@@ -67,8 +69,9 @@ int hooked_replace_list(int folder_fd, const std::string& name, const struct sta
 
 }  // namespace
 
-SystemCallHook::SystemCallHook(Hook hook) {
+SystemCallHook::SystemCallHook(Hook hook, Hold hold) {
   g_hook = std::move(hook);
+  g_hold = std::move(hold);
   system_calls() = SystemCalls{hooked_open,   hooked_linkat, hooked_renameat2, hooked_fsync,
                                hooked_pwrite, hooked_fchmod, hooked_fsetxattr, hooked_replace_list};
 }
@@ -76,6 +79,7 @@ SystemCallHook::SystemCallHook(Hook hook) {
 SystemCallHook::~SystemCallHook() {
   system_calls() = real_system_calls();
   g_hook = nullptr;
+  g_hold = nullptr;
 }
 
 }  // namespace corvasta::test

@@ -26,7 +26,10 @@ class SystemCallHook {
   // the attribute name set; null otherwise) and returns an errno value to make the call
   // fail, 0 to let it run.
   using Hook = std::function<int(SysCall call, const char* path)>;
-  explicit SystemCallHook(Hook hook);
+  // A hold is asked before the hook, by every thread at once (it must be thread-safe): it
+  // may keep a call waiting, to make a slow disk, while other calls go on.
+  using Hold = std::function<void(SysCall call, const char* path)>;
+  explicit SystemCallHook(Hook hook, Hold hold = nullptr);
   ~SystemCallHook();
   SystemCallHook(const SystemCallHook&) = delete;
   SystemCallHook& operator=(const SystemCallHook&) = delete;
