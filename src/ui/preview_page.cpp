@@ -54,6 +54,7 @@ const QColor removed_text{0xf4, 0xa6, 0xa6};
 const QColor added_line{0xe8, 0xf5, 0xe9};
 const QColor added_text{0x9c, 0xd8, 0xa0};
 const QColor stale_background{0xff, 0xf4, 0xc2};
+const QColor greyed_text{0x90, 0x90, 0x90};
 
 // Reading a file again to show it is not a command: nothing cancels it.
 class NoCancel : public CommandContext {
@@ -101,6 +102,7 @@ PreviewPage::PreviewPage(QWidget* parent)
   list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   list_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   list_->setUniformRowHeights(true);
+  list_->setTextElideMode(Qt::ElideMiddle);  // a long path keeps its file name in view
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->installEventFilter(this);
 
@@ -297,9 +299,14 @@ void PreviewPage::set_state(State state) {
     out_of_date_timer_->stop();
   // Grey, but still there to read and to walk through with the keyboard.
   QPalette palette = QApplication::palette(list_);
-  if (!current) palette.setColor(QPalette::Text, palette.color(QPalette::Disabled, QPalette::Text));
+  if (!current) palette.setColor(QPalette::Text, greyed_text);
   list_->setPalette(palette);
   view_->setPalette(palette);
+  if (shown_file_ >= 0) {
+    const int value = view_->verticalScrollBar()->value();
+    render_changes();
+    view_->verticalScrollBar()->setValue(value);
+  }
   QPalette label = QApplication::palette(status_);
   if (state == State::out_of_date || state == State::replaced || state == State::interrupted)
     label.setColor(QPalette::Window, stale_background);
@@ -414,6 +421,8 @@ void PreviewPage::render_changes() {
   change_blocks_.clear();
   if (shown_file_ < 0) return;
   const File& file = files_[static_cast<std::size_t>(shown_file_)];
+  // A preview that is no longer current is shown all in grey, still readable.
+  const bool greyed = state_ == State::out_of_date || state_ == State::replaced;
   QTextCursor cursor(view_->document());
   QTextCharFormat plain;
   QTextCharFormat heading;
@@ -422,9 +431,13 @@ void PreviewPage::render_changes() {
   failure.setForeground(failure_colour);
   QTextCharFormat context;
   context.setForeground(QColor(0x70, 0x70, 0x70));
+  const auto shade = [greyed](QTextCharFormat format) {
+    if (greyed) format.setForeground(greyed_text);
+    return format;
+  };
   const auto line = [&](const QString& text, const QTextCharFormat& format) {
     if (cursor.position() > 0) cursor.insertBlock();
-    cursor.insertText(text, format);
+    cursor.insertText(text, shade(format));
   };
   line(to_qt(file.path), heading);
   if (!shown_failure_.empty()) {
@@ -452,15 +465,15 @@ void PreviewPage::render_changes() {
     added_mark.setBackground(added_text);
     if (!ticked) {
       for (QTextCharFormat* format : {&removed, &removed_mark, &added, &added_mark})
-        format->setForeground(QColor(0x90, 0x90, 0x90));
+        format->setForeground(greyed_text);
       added_mark.setFontStrikeOut(true);
     }
     line(QStringLiteral("- %1 ").arg(change.line, 6) + to_qt(change.head), removed);
-    cursor.insertText(to_qt(change.matched), removed_mark);
-    cursor.insertText(to_qt(change.tail), removed);
+    cursor.insertText(to_qt(change.matched), shade(removed_mark));
+    cursor.insertText(to_qt(change.tail), shade(removed));
     line(QStringLiteral("+ %1 ").arg(change.line, 6) + to_qt(change.head), added);
-    cursor.insertText(to_qt(change.replacement), added_mark);
-    cursor.insertText(to_qt(change.tail), added);
+    cursor.insertText(to_qt(change.replacement), shade(added_mark));
+    cursor.insertText(to_qt(change.tail), shade(added));
     at = change.line + 1;
     for (const std::wstring& after : change.after) line(number(at++) + to_qt(after), context);
     line(QString(), plain);
