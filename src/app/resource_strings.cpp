@@ -107,7 +107,7 @@ constexpr std::pair<unsigned, std::wstring_view> table[] = {
     {32818, L"Access the Corvasta forum"},
     {32819, L"Display the tip of the day"},
     {32824, L"Show every change Replace All would make, without changing any file\nPreview"},
-    {32825, L"Replace the changes ticked on the Preview tab\nReplace Ticked"},
+    {32825, L"Replace the changes ticked on the Preview tab\nReplace ticked"},
     {32826, L"Activate the Preview tab"},
     {string_id::application_name, L"Corvasta"},
     {57665, L"Quit the application; prompts to save documents\nExit"},

@@ -34,7 +34,7 @@ const std::vector<CommandSpec>& command_specs() {
       {exit, "E&xit", {}},
       {replace_all, "Replace &All\tF9", {key(Qt::Key_F9)}, rules::can_replace_all},
       {preview, "Pre&view\tF8", {key(Qt::Key_F8)}, rules::can_replace_all},
-      {replace_ticked, "Replace Tic&ked", {}, rules::can_replace_ticked},
+      {replace_ticked, "Replace tic&ked", {}, rules::can_replace_ticked},
       {cancel, "&Cancel\tEsc", {key(Qt::Key_Escape)}, rules::can_cancel},
       {undo, "&Undo\tShift+F9", {key(Qt::SHIFT | Qt::Key_F9)}, rules::can_undo},
       {redo, "&Redo\tCtrl+F9", {key(Qt::CTRL | Qt::Key_F9)}, rules::can_redo},

@@ -83,7 +83,7 @@ PreviewPage::PreviewPage(QWidget* parent)
       status_(new QLabel),
       list_(new QTreeWidget),
       view_(new QTextEdit),
-      button_(new QPushButton(QStringLiteral("Replace Ticked"))),
+      button_(new QPushButton(QStringLiteral("Replace ticked"))),
       out_of_date_timer_(new QTimer(this)) {
   setObjectName(QStringLiteral("Preview"));
   setAccessibleName(string_text(string_id::preview_tab));
@@ -331,7 +331,7 @@ void PreviewPage::show_status() {
         text = QStringLiteral("No file would change.");
       else
         text = QStringLiteral("%1 would change, %2 in all; nothing has been written yet. Untick what to leave as "
-                              "it is, then Replace Ticked.")
+                              "it is, then Replace ticked.")
                    .arg(count_text(files_.size() - failures_, "file", "files"),
                         count_text(changes_, "replacement", "replacements"));
       if (failures_ != 0)
@@ -347,7 +347,7 @@ void PreviewPage::show_status() {
                             "the options or the ticked folders have changed since. Press F8 to refresh it.");
       break;
     case State::replaced:
-      text = QStringLiteral("Replace Ticked has run; the Log has its report. Press F8 to preview again.");
+      text = QStringLiteral("Replace ticked has run; the Log has its report. Press F8 to preview again.");
       break;
   }
   status_->setText(text);

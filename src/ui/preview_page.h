@@ -3,11 +3,11 @@
 // with one row for each file that would change (in the run's order, with its number of
 // replacements, added while the preview runs) and a red row for each file that fails.
 // Selecting a file reads it again from disk and shows its changes; the tick boxes of the
-// files and of the changes choose what Replace Ticked replaces, in one undoable Replace
+// files and of the changes choose what Replace ticked replaces, in one undoable Replace
 // All. The page keeps the positions of the matches only, never a file's text. A change of
 // the search, the replacement, the filters, the encoding, the options or the ticked folders
-// makes the preview out of date: the page turns grey, says so, and Replace Ticked is off.
-// The page runs the Preview and Replace Ticked commands. User-interface thread only.
+// makes the preview out of date: the page turns grey, says so, and Replace ticked is off.
+// The page runs the Preview and Replace ticked commands. User-interface thread only.
 
 #include <QString>
 
@@ -51,7 +51,7 @@ class PreviewPage : public BorderPane, public CommandTarget, public MatchSink {
 
   // The Preview command: checks and gathers as Replace All does, then runs the dry run.
   void preview();
-  // The Replace Ticked command.
+  // The Replace ticked command.
   void replace_ticked();
   // The preview is complete and up to date, and something is ticked.
   bool can_replace_ticked() const;

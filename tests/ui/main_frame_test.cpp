@@ -121,7 +121,7 @@ class MainFrameTest : public QObject {
     const QList<QStringList> items = {
         {"&Load Test File ...\tCtrl+O", "&Reload Test File\tCtrl+R", "-", "&Save As ...\tF12", "-",
          "&Delete Undo Files", "-", "Recent Folder", "-", "E&xit"},
-        {"Replace &All\tF9", "Pre&view\tF8", "Replace Tic&ked", "&Cancel\tEsc", "-", "&Undo\tShift+F9", "&Redo\tCtrl+F9", "-", "Test &Find\tF3",
+        {"Replace &All\tF9", "Pre&view\tF8", "Replace tic&ked", "&Cancel\tEsc", "-", "&Undo\tShift+F9", "&Redo\tCtrl+F9", "-", "Test &Find\tF3",
          "Test Sub-e&xpressions\tCtrl+F3", "Test R&eplace\tF4", "-", "Clear &Log"},
         {"Standard &Toolbar", "&Font Toolbar", "-", "&Next Pane\tF6", "&Previous Pane\tShift+F6", "-",
          "&Folder Selector\tCtrl+0", "&Replace Tab\tCtrl+1", "&Options Tab\tCtrl+2", "&Log Tab\tCtrl+5",

@@ -1,6 +1,6 @@
 // The Preview page in the main window, driven as a user drives it: F8 lists every file
 // that Replace All would change with its count (and a red row for a file that fails) and
-// writes nothing; ticks choose what Replace Ticked replaces in one undoable run; a file
+// writes nothing; ticks choose what Replace ticked replaces in one undoable run; a file
 // edited after the preview is refused; a change of the run greys the page; Esc stops a
 // preview; and all of it works from the keyboard alone.
 #include <QAction>
@@ -120,7 +120,7 @@ class PreviewWindowTest : public QObject, corvasta::test::MainWindowDriver {
     QCOMPARE(good, reported);
   }
 
-  // Unticking one file and two changes of another: Replace Ticked leaves exactly those
+  // Unticking one file and two changes of another: Replace ticked leaves exactly those
   // bytes, makes every other file what a full run makes of it, and Undo restores all.
   void replace_ticked_leaves_the_unticked_changes() {
     tick(QStringLiteral("docs"));
@@ -183,7 +183,7 @@ class PreviewWindowTest : public QObject, corvasta::test::MainWindowDriver {
   }
 
   // Each change of the run greys the page, says that it is out of date and which key
-  // refreshes it, and turns Replace Ticked off; F8 brings it back.
+  // refreshes it, and turns Replace ticked off; F8 brings it back.
   void a_changed_run_makes_the_preview_out_of_date_data() {
     QTest::addColumn<QString>("change");
     for (const char* change : {"search", "replacement", "include", "exclude", "encoding", "option box", "options", "folders"})
@@ -232,7 +232,7 @@ class PreviewWindowTest : public QObject, corvasta::test::MainWindowDriver {
   }
 
   // Esc stops a preview between files: rows came in while it ran, the page says it was
-  // interrupted, nothing was written and Replace Ticked stays off.
+  // interrupted, nothing was written and Replace ticked stays off.
   void escape_stops_a_preview() {
     constexpr int files = 2000;
     const auto name = [](int index) { return QStringLiteral("many/f%1.txt").arg(index, 4, 10, QLatin1Char('0')); };
@@ -267,7 +267,7 @@ class PreviewWindowTest : public QObject, corvasta::test::MainWindowDriver {
   }
 
   // Keyboard alone: F8, Ctrl+7 and F6 reach the list, Space ticks, Enter opens a file's
-  // changes, the arrows walk them, Tab and Space press Replace Ticked.
+  // changes, the arrows walk them, Tab and Space press Replace ticked.
   void keyboard_only() {
     tick(QStringLiteral("docs"));
     enter_texts(QStringLiteral("colour"), QStringLiteral("hue"));
