@@ -310,6 +310,30 @@ class PreviewWindowTest : public QObject, corvasta::test::MainWindowDriver {
     QCOMPARE(disk.read(QStringLiteral("docs/b.txt")), QByteArray("a hue and a hue\n"));
   }
 
+  // A file far larger than the Test page takes shows its changed stretches only, read
+  // again from disk.
+  void a_large_file_shows_its_changed_stretches() {
+    disk.folder(QStringLiteral("large"));
+    QByteArray text;
+    for (int line = 1; line <= 40000; ++line) text += QByteArray("line ") + QByteArray::number(line) + " of filler\n";
+    text.replace("line 7 of", "line 7 colour of");
+    text.replace("line 39999 of", "line 39999 colour of");
+    QVERIFY(text.size() > 3 * 256 * 1024);
+    disk.file(QStringLiteral("large/big.txt"), text);
+    press(Qt::Key_F5);
+    tick(QStringLiteral("large"));
+    enter_texts(QStringLiteral("colour"), QStringLiteral("hue"));
+    press(Qt::Key_F8);
+    QCOMPARE(rows(), QStringList{disk.path(QStringLiteral("large/big.txt")) + QStringLiteral(": 2")});
+    list()->setCurrentItem(list()->topLevelItem(0));
+    const QString shown = page()->changes_view()->toPlainText();
+    for (const char* part : {"Line 7", "- ", "line 7 colour of filler", "line 7 hue of filler", "line 9 of filler",
+                             "Line 39999", "line 39999 hue of filler", "line 40000 of filler"})
+      QVERIFY2(shown.contains(QString::fromLatin1(part)), part);
+    QVERIFY(!shown.contains(QStringLiteral("line 20000 ")));
+    QVERIFY(shown.size() < 2000);
+  }
+
   // F1 on the page opens its own help topic.
   void help_topic() { QCOMPARE(page()->property("helpTopic").toString(), QStringLiteral("UIPreview.htm")); }
 };
