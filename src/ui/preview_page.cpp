@@ -33,6 +33,7 @@
 #include "ui/command_rules.h"
 #include "ui/main_frame.h"
 #include "ui/places.h"
+#include "ui/program_font.h"
 #include "ui/qt_text.h"
 #include "ui/question.h"
 #include "ui/replace_commands.h"
@@ -153,6 +154,12 @@ PreviewPage::PreviewPage(QWidget* parent)
     if (QAction* command = frame->commands().action(command_id::replace_ticked))
       connect(command, &QAction::enabledChanged, button_, &QPushButton::setEnabled);
   }
+  list_font_ = std::make_unique<PageFont>(*list_);
+  view_font_ = std::make_unique<PageFont>(*view_);
+  add_command(command_id::fonts_changed, {.run = [this] {
+                list_font_->apply(*list_);
+                view_font_->apply(*view_);
+              }});
   add_command(command_id::preview, {.run = [this] { preview(); }});
   add_command(command_id::replace_ticked, {.run = [this] { replace_ticked(); }});
   show_status();

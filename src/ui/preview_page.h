@@ -33,6 +33,8 @@ class RunSetup;
 
 namespace corvasta::ui {
 
+class PageFont;
+
 class PreviewPage : public BorderPane, public CommandTarget, public MatchSink {
   Q_OBJECT
 
@@ -105,6 +107,9 @@ class PreviewPage : public BorderPane, public CommandTarget, public MatchSink {
   QTextEdit* view_;
   QPushButton* button_;
   QTimer* out_of_date_timer_;
+  // The list and the changes follow the font settings, as the Log and Test pages do.
+  std::unique_ptr<PageFont> list_font_;
+  std::unique_ptr<PageFont> view_font_;
 
   State state_ = State::empty;
   std::unique_ptr<corvasta::RunSetup> run_;

@@ -334,6 +334,15 @@ class PreviewWindowTest : public QObject, corvasta::test::MainWindowDriver {
     QVERIFY(shown.size() < 2000);
   }
 
+  // Ctrl++ enlarges the list and the changes as it does the log.
+  void fonts_follow_the_settings() {
+    const qreal list_size = list()->font().pointSizeF(), view_size = page()->changes_view()->font().pointSizeF();
+    press(Qt::Key_Equal, Qt::ControlModifier);
+    QTRY_VERIFY(list()->font().pointSizeF() > list_size);
+    QVERIFY(page()->changes_view()->font().pointSizeF() > view_size);
+    settings().font_scale = 100;
+  }
+
   // F1 on the page opens its own help topic.
   void help_topic() { QCOMPARE(page()->property("helpTopic").toString(), QStringLiteral("UIPreview.htm")); }
 };
