@@ -36,6 +36,7 @@ screenshot: build
 	scripts/screenshot-dialogs $(BUILD)/src/corvasta
 	scripts/screenshot-options $(BUILD)/src/corvasta
 	scripts/screenshot-test $(BUILD)/src/corvasta
+	scripts/screenshot-preview $(BUILD)/src/corvasta
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -1,5 +1,7 @@
-// Drives the real window (offscreen or under Xvfb) through Replace All, Undo and Redo over
-// every folder below a root, with the log on, and prints the seconds of each; then fills a
+// Drives the real window (offscreen or under Xvfb) through Preview, Replace All, Undo and
+// Redo over every folder below a root, with the log on, and prints the seconds of each (and
+// for the preview, its rows, the memory the page holds and the time to show the file with
+// the most changes); then fills a
 // Log page with 200,000 report lines as a run writes them and prints what they cost:
 // memory, a scroll to the top and back, and Save Log. bench/window_bench.sh runs it beside
 // corvasta-cli on the same tree and prints the ratios.
@@ -9,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <fstream>
@@ -26,6 +29,7 @@
 #include "ui/form_replace.h"
 #include "ui/log_page.h"
 #include "ui/main_frame.h"
+#include "ui/preview_page.h"
 #include "ui/rich_text_field.h"
 #include "ui/run_context.h"
 
@@ -62,6 +66,24 @@ double timed(const std::function<void()>& work) {
   timer.start();
   work();
   return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+// Preview over the tree, as F8 runs it; the file with the most changes is shown afterwards.
+void measure_preview(ui::MainFrame& frame) {
+  const long before = resident_kib();
+  const double preview = timed([&] { frame.execute(ui::command_id::preview); });
+  QTreeWidget* list = frame.findChild<ui::PreviewPage*>()->file_list();
+  long changes = 0;
+  int largest = 0;
+  for (int row = 0; row < list->topLevelItemCount(); ++row) {
+    const int count = list->topLevelItem(row)->text(1).toInt();
+    changes += count;
+    if (count > list->topLevelItem(largest)->text(1).toInt()) largest = row;
+  }
+  std::printf("preview_s %.3f\npreview_rows %d\npreview_changes %ld\npreview_memory_mib %.1f\n", preview,
+              list->topLevelItemCount(), changes, static_cast<double>(resident_kib() - before) / 1024.0);
+  if (list->topLevelItemCount() > 0)
+    std::printf("preview_show_file_s %.3f\n", timed([&] { list->setCurrentItem(list->topLevelItem(largest)); }));
 }
 
 // 200,000 lines written as a run writes them (with a pump now and then), then read back.
@@ -120,6 +142,7 @@ int main(int argc, char** argv) {
   form->include_combo()->setEditText(QStringLiteral("*"));
   frame.update_commands();
 
+  measure_preview(frame);
   const double replace = timed([&] { frame.execute(ui::command_id::replace_all); });
   const double undo = timed([&] { frame.execute(ui::command_id::undo); });
   const double redo = timed([&] { frame.execute(ui::command_id::redo); });

@@ -31,6 +31,7 @@ constexpr std::pair<unsigned, std::wstring_view> table[] = {
     {string_id::correct_wildcard_regex, L"Please correct the wildcard regular expression"},
     {string_id::text_limit_exceeded, L"Action would exceed the limit on text in this control"},
     {string_id::did_you_know, L"Did you know ..."},
+    {string_id::preview_tab, L"Preview"},
     // The Options tab's headings and items, in the order the tab shows them.
     {512, L"Regular expression syntax:"},
     {513, L"Perl/ECMAScript"},
@@ -105,6 +106,9 @@ constexpr std::pair<unsigned, std::wstring_view> table[] = {
     {32815, L"Insert HTML text from clipboard"},
     {32818, L"Access the Corvasta forum"},
     {32819, L"Display the tip of the day"},
+    {32824, L"Show every change Replace All would make, without changing any file\nPreview"},
+    {32825, L"Replace the changes ticked on the Preview tab\nReplace ticked"},
+    {32826, L"Activate the Preview tab"},
     {string_id::application_name, L"Corvasta"},
     {57665, L"Quit the application; prompts to save documents\nExit"},
     {string_id::help_launch_failed, L"Failed to launch help."},

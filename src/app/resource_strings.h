@@ -27,6 +27,7 @@ inline constexpr unsigned invalid_wildcard_characters = 417;
 inline constexpr unsigned correct_wildcard_regex = 418;
 inline constexpr unsigned text_limit_exceeded = 419;
 inline constexpr unsigned did_you_know = 421;
+inline constexpr unsigned preview_tab = 422;
 // Appended to an Options tab item's text while a screen reader runs.
 inline constexpr unsigned state_off_marker = 592;
 inline constexpr unsigned state_on_marker = 593;

@@ -5,12 +5,16 @@
 // cannot represent fails its file the same way; nothing on disk changes (no file, backup
 // or hidden list). Made by a front end and run by it; not undoable. User-interface thread;
 // pumps events only in CheckCancel, before each file, so a cancel stops it between files.
+// Made with a MatchSink instead of a DiffSink (the window's Preview page), it tells the
+// sink where each file's matches are and which files fail, shows the progress bar, and
+// writes nothing to the log but a failure of the whole run.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/command.h"
+#include "engine/match_sink.h"
 #include "engine/search_spec.h"
 #include "engine/unified_diff.h"
 
@@ -20,6 +24,8 @@ class PreviewCommand : public FilelessCommand {
  public:
   // The diffs go to diffs, which must outlive the command; everything else to the log.
   PreviewCommand(std::vector<std::wstring> paths, SearchSpec spec, DiffSink& diffs);
+  // The matches go to matches, which must outlive the command.
+  PreviewCommand(std::vector<std::wstring> paths, SearchSpec spec, MatchSink& matches);
 
   // True when at least one file would change.
   bool Execute(CommandContext& context) override;
@@ -30,7 +36,8 @@ class PreviewCommand : public FilelessCommand {
   bool fast_paths_ = true;
   std::vector<std::wstring> paths_;
   SearchSpec spec_;
-  DiffSink& diffs_;
+  DiffSink* diffs_ = nullptr;      // one of the two is set
+  MatchSink* matches_ = nullptr;
 };
 
 }  // namespace corvasta

@@ -26,6 +26,7 @@
 #include "engine/match_walk.h"
 #include "engine/replaced_text.h"
 #include "engine/required_bytes.h"
+#include "engine/run_state.h"
 #include "engine/sync_ahead.h"
 #include "engine/temporary_files.h"
 #include "files/exceptions.h"
@@ -78,26 +79,6 @@ void report_unchanged(LogSink& log, const std::wstring& path) {
   if ((settings().flags & option_bit::quiet_unchanged) == 0)
     log.Write(path + L": 0 replacements made", log_normal, true);
 }
-
-// Busy state and progress bar of a run, undone however the run ends.
-struct RunState {
-  explicit RunState(CommandContext& context, std::int32_t files) : context(context) {
-    context.SetBusy(true);
-    progress_show(true);
-    progress_set_range(0, files);
-  }
-  ~RunState() {
-    if (progress_shown) progress_show(false);
-    if (busy) context.SetBusy(false);
-  }
-  void hide_progress() {
-    progress_show(false);
-    progress_shown = false;
-  }
-  CommandContext& context;
-  bool busy = true;
-  bool progress_shown = true;
-};
 
 void report_lost_attributes(LogSink& log, const std::wstring& path, const std::vector<LostAttribute>& lost) {
   for (const LostAttribute& attribute : lost)
@@ -185,6 +166,7 @@ class ReplaceRun {
   bool result = false;
   std::uint64_t modified = 0;
   std::uint64_t changes = 0;
+  const std::vector<PreviewedFile>* previewed = nullptr;  // null or one for each file
 
  private:
   using Step = std::variant<PreparedFile, FolderLeft>;
@@ -298,6 +280,13 @@ void ReplaceRun::prepare_into(PreparedFile& file) {
   FileEntry& entry = files_[file.index];
   loader_.open_source(entry.path);
   file.read = loader_.source_opened().stamp;
+  const PreviewedFile* seen = previewed != nullptr ? &(*previewed)[file.index] : nullptr;
+  if (seen != nullptr && seen->read && file.read != *seen->read) {
+    loader_.close_source();
+    file.outcome = PreparedFile::Outcome::failed;
+    file.message = L"changed on disk since the preview; left as it is";
+    return;
+  }
   if (replaced_.contains(loader_.source_opened())) {
     loader_.close_source();  // replaced already under another name
     return;
@@ -327,7 +316,8 @@ void ReplaceRun::prepare_into(PreparedFile& file) {
   writer_.Attach(writer_fd, temp.shown_name());
   writer_.UseForm(loader_.form);
 
-  const std::uint64_t count = write_replaced(loader_, walk_, writer_, context_);
+  static const std::vector<std::int64_t> none_kept;
+  const std::uint64_t count = write_replaced(loader_, walk_, writer_, context_, seen ? seen->kept : none_kept);
   loader_.m_mapDst.close();
   loader_.close_source();
 
@@ -660,7 +650,9 @@ bool ReplaceCommand::Execute(CommandContext& context) {
                                     expression.regex(), loader.converter);
       ReplaceRun replace(files_, spec_, expression, loader, fast_paths_ ? &prefilter : nullptr, context,
                          [this](std::size_t index) { return upcoming_backup_names(index); });
+      if (previewed_.size() == files_.size()) replace.previewed = &previewed_;
       replace.run();
+      for (PreviewedFile& file : previewed_) file.read.reset();
       result = replace.result;
       modified = replace.modified;
       changes = replace.changes;

@@ -28,6 +28,13 @@ struct FileEntry {
 
 class text_loader;
 
+// A file as a preview of the run saw it, and the matches the user chose to leave as they
+// are: the run replaces the file only while it is still the file the preview read.
+struct PreviewedFile {
+  std::optional<FileStamp> read;   // the file as the preview read it; nothing: not checked
+  std::vector<std::int64_t> kept;  // the starts of the matches left as they are, ascending
+};
+
 // Compiles the search of a spec the way every command searches: throws regex_error when
 // the text does not compile, std::invalid_argument when the replacement is nested too deep.
 SearchExpression CompileSearch(const SearchSpec& spec);
@@ -65,6 +72,11 @@ class ReplaceCommand : public Command {
   // Off: every file is decoded into a section and searched in full, the way the shortcuts
   // must agree with (for checking them).
   void set_fast_paths(bool on) { fast_paths_ = on; }
+  // The run follows a preview: one entry for each file, in the files' order. A file whose
+  // stamp differs from the preview's is left as it is, with a red line; the matches kept
+  // stay in every file. The stamps are checked on the first run only: Redo replaces the
+  // files that Undo has put back.
+  void set_previewed(std::vector<PreviewedFile> files) { previewed_ = std::move(files); }
   // Bytes per view of the files read (tests set a few, so that views hold a few characters).
   void set_view_granularity(std::uint32_t bytes) { view_granularity_ = bytes; }
 
@@ -83,6 +95,7 @@ class ReplaceCommand : public Command {
   std::vector<std::wstring> upcoming_backup_names(std::size_t index) const;
 
   std::vector<FileEntry> files_;
+  std::vector<PreviewedFile> previewed_;  // empty: no preview
   SearchSpec spec_;
   std::time_t last_run_ = 0;
   std::uint32_t files_changed_ = 0;

@@ -45,13 +45,21 @@ void copy_text(wide_mapfile& text, std::int64_t from, std::int64_t to, TextFileW
 
 }  // namespace
 
-std::uint64_t write_replaced(text_loader& loader, MatchWalk& walk, TextFileWriter& writer, CommandContext& context) {
+std::uint64_t write_replaced(text_loader& loader, MatchWalk& walk, TextFileWriter& writer, CommandContext& context,
+                             const std::vector<std::int64_t>& kept) {
   const SearchSpec& spec = walk.spec();
   wide_mapfile& text = loader.m_mapDst;
   const bool literal = (spec.format_flags & rc::format_literal) != 0;
   std::int64_t written_to = 0;
+  auto next_kept = kept.begin();
+  std::uint64_t left = 0;
   const std::uint64_t count =
       walk.run(text, loader.decoded_length, context, [&](const auto& match, std::int64_t start, std::int64_t end) {
+        while (next_kept != kept.end() && *next_kept < start) ++next_kept;
+        if (next_kept != kept.end() && *next_kept == start) {
+          ++left;  // copied with the text around it
+          return;
+        }
         copy_text(text, written_to, start, writer);
         if (literal)
           writer.Put(spec.replacement.data(), spec.replacement.size());
@@ -59,8 +67,8 @@ std::uint64_t write_replaced(text_loader& loader, MatchWalk& walk, TextFileWrite
           match.format(WriterOutput(writer), spec.replacement, spec.format_flags, walk.expression().regex());
         written_to = end;
       });
-  if (count > 0) copy_text(text, written_to, loader.decoded_length, writer);
-  return count;
+  if (count > left) copy_text(text, written_to, loader.decoded_length, writer);
+  return count - left;
 }
 
 }  // namespace corvasta

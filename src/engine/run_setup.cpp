@@ -96,12 +96,18 @@ const std::vector<std::wstring>& RunSetup::paths() const {
   return files_ ? files_->paths() : none;
 }
 
-std::unique_ptr<ReplaceCommand> RunSetup::replace_command() const {
-  return std::make_unique<ReplaceCommand>(paths(), run_spec());
+std::unique_ptr<ReplaceCommand> RunSetup::replace_command() const { return replace_command(paths()); }
+
+std::unique_ptr<ReplaceCommand> RunSetup::replace_command(const std::vector<std::wstring>& paths) const {
+  return std::make_unique<ReplaceCommand>(paths, run_spec());
 }
 
 std::unique_ptr<PreviewCommand> RunSetup::preview_command(DiffSink& diffs) const {
   return std::make_unique<PreviewCommand>(paths(), run_spec(), diffs);
+}
+
+std::unique_ptr<PreviewCommand> RunSetup::preview_command(MatchSink& matches) const {
+  return std::make_unique<PreviewCommand>(paths(), run_spec(), matches);
 }
 
 }  // namespace corvasta

@@ -20,6 +20,7 @@
 namespace corvasta {
 
 class DiffSink;
+class MatchSink;
 class PreviewCommand;
 class ReplaceCommand;
 
@@ -36,6 +37,7 @@ struct RunDescription {
   std::vector<std::wstring> folders;
   // Whether the folders were chosen with their subfolders (the report says so).
   bool subfolders = false;
+  bool operator==(const RunDescription&) const = default;
 };
 
 // Which value a problem is in, so that a front end can point at it.
@@ -81,6 +83,11 @@ class RunSetup {
   std::unique_ptr<ReplaceCommand> replace_command() const;
   // Diffs go to diffs, which must outlive the command.
   std::unique_ptr<PreviewCommand> preview_command(DiffSink& diffs) const;
+  // Matches go to matches, which must outlive the command.
+  std::unique_ptr<PreviewCommand> preview_command(MatchSink& matches) const;
+  // Replace All over some of the gathered files only (those a preview left ticked), in the
+  // order given, with the same search and report.
+  std::unique_ptr<ReplaceCommand> replace_command(const std::vector<std::wstring>& paths) const;
 
  private:
   SearchSpec run_spec() const;

@@ -20,6 +20,7 @@ constexpr std::array icon_names = {
     IconName{command_id::load_test_file, "document-open", "open"},
     IconName{command_id::save_as, "document-save-as", "save_as"},
     IconName{command_id::replace_all, "edit-find-replace", "replace_all"},
+    IconName{command_id::preview, "document-print-preview", "preview"},
     IconName{command_id::cancel, "process-stop", "cancel"},
     IconName{command_id::undo, "edit-undo", "undo"},
     IconName{command_id::redo, "edit-redo", "redo"},

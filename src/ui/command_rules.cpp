@@ -12,6 +12,7 @@
 #include "ui/command_ids.h"
 #include "ui/log_page.h"
 #include "ui/main_frame.h"
+#include "ui/preview_page.h"
 #include "ui/replace_commands.h"
 #include "ui/rich_text_field.h"
 #include "ui/test_pane.h"
@@ -64,6 +65,11 @@ bool has_recent_folders(const CommandScope&) { return !recent_folder_list().entr
 bool can_replace_all(const CommandScope&) {
   const ReplaceCommands* commands = replace_commands();
   return commands != nullptr && commands->can_replace_all();
+}
+
+bool can_replace_ticked(const CommandScope&) {
+  const PreviewPage* page = preview_page();
+  return !busy() && page != nullptr && page->can_replace_ticked();
 }
 
 bool can_cancel(const CommandScope&) { return busy(); }

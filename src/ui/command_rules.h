@@ -37,6 +37,8 @@ bool can_save_as(const CommandScope&);
 bool can_delete_undo_files(const CommandScope&);
 bool has_recent_folders(const CommandScope&);
 bool can_replace_all(const CommandScope&);
+// The Preview page holds a complete, current preview with something ticked.
+bool can_replace_ticked(const CommandScope&);
 bool can_cancel(const CommandScope&);
 bool can_undo(const CommandScope&);
 bool can_redo(const CommandScope&);

@@ -33,6 +33,8 @@ const std::vector<CommandSpec>& command_specs() {
       {recent_folder_first, "Recent Folder", {}, rules::has_recent_folders},
       {exit, "E&xit", {}},
       {replace_all, "Replace &All\tF9", {key(Qt::Key_F9)}, rules::can_replace_all},
+      {preview, "Pre&view\tF8", {key(Qt::Key_F8)}, rules::can_replace_all},
+      {replace_ticked, "Replace tic&ked", {}, rules::can_replace_ticked},
       {cancel, "&Cancel\tEsc", {key(Qt::Key_Escape)}, rules::can_cancel},
       {undo, "&Undo\tShift+F9", {key(Qt::SHIFT | Qt::Key_F9)}, rules::can_undo},
       {redo, "&Redo\tCtrl+F9", {key(Qt::CTRL | Qt::Key_F9)}, rules::can_redo},
@@ -49,6 +51,7 @@ const std::vector<CommandSpec>& command_specs() {
       {options_tab, "&Options Tab\tCtrl+2", {key(Qt::CTRL | Qt::Key_2)}},
       {log_tab, "&Log Tab\tCtrl+5", {key(Qt::CTRL | Qt::Key_5)}},
       {test_tab, "T&est Tab\tCtrl+6", {key(Qt::CTRL | Qt::Key_6)}},
+      {preview_tab, "Previe&w Tab\tCtrl+7", {key(Qt::CTRL | Qt::Key_7)}},
       {refresh_folders, "Refres&h Folders\tF5", {key(Qt::Key_F5)}},
       // The plus/equals key: Ctrl+= where plus needs Shift, Ctrl++ where it does not.
       {increase_font,
@@ -73,10 +76,10 @@ const std::vector<CommandSpec>& command_specs() {
 const std::vector<CommandGroup>& menu_layout() {
   static const std::vector<CommandGroup> layout = {
       {"&File", {load_test_file, reload_test_file, 0, save_as, 0, delete_undo_files, 0, recent_folder_first, 0, exit}},
-      {"&Edit", {replace_all, cancel, 0, undo, redo, 0, test_find, test_subexpressions, test_replace, 0, clear_log}},
+      {"&Edit", {replace_all, preview, replace_ticked, cancel, 0, undo, redo, 0, test_find, test_subexpressions, test_replace, 0, clear_log}},
       {"&View",
        {standard_toolbar, font_toolbar, 0, next_pane, previous_pane, 0, folder_selector, replace_tab, options_tab, log_tab,
-        test_tab, 0, refresh_folders}},
+        test_tab, preview_tab, 0, refresh_folders}},
       {"&Configure", {increase_font, decrease_font, fixed_pitch_font}},
       {"&Help", {help_topics, tip_of_the_day, 0, forums, check_for_updates, 0, about}},
   };
@@ -85,7 +88,7 @@ const std::vector<CommandGroup>& menu_layout() {
 
 const std::vector<CommandGroup>& toolbar_layout() {
   static const std::vector<CommandGroup> layout = {
-      {"standard", {load_test_file, save_as, 0, replace_all, cancel, 0, undo, redo}},
+      {"standard", {load_test_file, save_as, 0, replace_all, preview, cancel, 0, undo, redo}},
       {"font", {increase_font, decrease_font, fixed_pitch_font}},
   };
   return layout;

@@ -243,16 +243,20 @@ void FormReplace::select_encoding(const std::wstring& text) {
   m_encoding->setCurrentIndex(m_encoding->findText(to_qt(text), Qt::MatchStartsWith));
 }
 
-void FormReplace::read_controls() {
-  m_values.search = m_search->program_text();
-  m_values.include = from_qt(m_include->currentText());
-  m_values.exclude = from_qt(m_exclude->currentText());
+void FormReplace::read_controls() { m_values = current_values(); }
+
+FormReplace::Values FormReplace::current_values() const {
+  Values values = m_values;
+  values.search = m_search->program_text();
+  values.include = from_qt(m_include->currentText());
+  values.exclude = from_qt(m_exclude->currentText());
   // A list without a selection keeps the name it was given (from the settings or the
   // command line), which is still what the user asked for.
-  if (m_encoding->currentIndex() >= 0) m_values.encoding = from_qt(m_encoding->currentText());
-  m_values.modes = 0;
+  if (m_encoding->currentIndex() >= 0) values.encoding = from_qt(m_encoding->currentText());
+  values.modes = 0;
   for (std::size_t index = 0; index < m_options.size(); ++index)
-    if (m_options[index]->isChecked()) m_values.modes |= option_bits[index];
+    if (m_options[index]->isChecked()) values.modes |= option_bits[index];
+  return values;
 }
 
 std::wstring FormReplace::replacement_text() const { return m_replace->program_text(); }

@@ -53,6 +53,8 @@ class FormReplace : public FormBase {
   const Values& values() const { return m_values; }
   // Reads the controls into the values.
   void read_controls();
+  // The values the controls hold now, leaving the values read last as they are.
+  Values current_values() const;
   std::wstring replacement_text() const;
   bool valid() const { return m_valid; }
   void set_valid(bool valid) { m_valid = valid; }

@@ -10,6 +10,7 @@
 #include "ui/form_replace.h"
 #include "ui/log_page.h"
 #include "ui/options_page.h"
+#include "ui/preview_page.h"
 #include "ui/question.h"
 #include "ui/test_pane.h"
 #include "ui/titled_pane.h"
@@ -23,6 +24,7 @@ PlaceFactories default_place_factories() {
       .options_page = [](QWidget* parent) -> QWidget* { return new OptionsPage(parent); },
       .log_page = [](QWidget* parent) -> QWidget* { return new LogPage(parent); },
       .test_page = [](QWidget* parent) -> QWidget* { return new TestPane(parent); },
+      .preview_page = [](QWidget* parent) -> QWidget* { return new PreviewPage(parent); },
   };
 }
 

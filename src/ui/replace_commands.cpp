@@ -52,8 +52,7 @@ bool has_search_text(const FormReplace& form) { return !form.search_field()->doc
 bool busy() { return rules::busy(); }
 
 // The run the form's values, the options and the checked folders describe.
-RunDescription describe_run(const FormReplace& form) {
-  const FormReplace::Values& values = form.values();
+RunDescription describe_run(const FormReplace& form, const FormReplace::Values& values) {
   RunDescription run{.search = values.search,
                      .replacement = form.replacement_text(),
                      .modes = values.modes,
@@ -66,6 +65,8 @@ RunDescription describe_run(const FormReplace& form) {
   if (folder_source* source = the_folder_source()) source->checked_paths(run.folders);
   return run;
 }
+
+RunDescription describe_run(const FormReplace& form) { return describe_run(form, form.values()); }
 
 }  // namespace
 
@@ -143,28 +144,40 @@ bool ReplaceCommands::validate() {
 
 void ReplaceCommands::replace_all() {
   if (!validate()) return;
-  run_replace_all();
-  emit status_text(QString());
+  if (LogSink* log = log_sink()) log->ShowLog();
+  if (std::unique_ptr<RunSetup> run = prepare_run()) run_replace(run->replace_command());
+  show_idle_status();
 }
 
-void ReplaceCommands::run_replace_all() {
-  const FormReplace::Values& values = m_form.values();
+RunDescription ReplaceCommands::describe_current() const { return describe_run(m_form, m_form.current_values()); }
+
+std::unique_ptr<RunSetup> ReplaceCommands::prepare_run() {
   CommandContext* context = command_context();
-  if (context == nullptr) return;
-  RunSetup run(describe_run(m_form));
-  if (LogSink* log = log_sink()) log->ShowLog();
+  if (context == nullptr) return nullptr;
+  auto run = std::make_unique<RunSetup>(describe_run(m_form));
   emit status_text(string_text(string_id::gathering_files));
   try {
-    switch (run.gather(*context)) {
-      case RunSetup::Gathered::cancelled: return;
+    switch (run->gather(*context)) {
+      case RunSetup::Gathered::cancelled: return nullptr;
       case RunSetup::Gathered::none_matched:
-        warn(&m_form, string_text(string_id::no_files_matched).replace(QLatin1String("%s"), to_qt(values.include)));
+        warn(&m_form,
+             string_text(string_id::no_files_matched).replace(QLatin1String("%s"), to_qt(m_form.values().include)));
         m_form.include_combo()->setFocus();
-        return;
+        return nullptr;
       case RunSetup::Gathered::files: break;
     }
-    undo_store().Run(run.replace_command());
-    m_form.include_combo()->record(to_qt(values.include), FormReplace::history_limit);
+  } catch (const std::exception& error) {
+    if (LogSink* log = log_sink()) log->Write(from_utf8(error.what()), log_error, true);
+    return nullptr;
+  }
+  return run;
+}
+
+void ReplaceCommands::run_replace(std::unique_ptr<ReplaceCommand> command) {
+  if (LogSink* log = log_sink()) log->ShowLog();
+  try {
+    undo_store().Run(std::move(command));
+    m_form.include_combo()->record(to_qt(m_form.values().include), FormReplace::history_limit);
     if (folder_source* source = the_folder_source()) emit folder_used(source->current_path());
     if ((settings().flags & option_bit::reload_test_file) && test_pane() != nullptr) test_pane()->Reload();
   } catch (const std::exception& error) {

@@ -16,6 +16,9 @@
 
 namespace corvasta {
 class Command;
+class ReplaceCommand;
+class RunSetup;
+struct RunDescription;
 struct RunProblem;
 }
 
@@ -58,6 +61,17 @@ class ReplaceCommands : public QObject, public CommandTarget {
   // the form's valid flag.
   bool validate();
 
+  // What the page's values, the options and the checked folders describe now.
+  corvasta::RunDescription describe_current() const;
+  // Checks the page as Replace All does and gathers its files, with the gathering shown in
+  // the status bar; null when there is nothing to run (the reason has been shown).
+  std::unique_ptr<corvasta::RunSetup> prepare_run();
+  // Runs a Replace All as one undoable command, as F9 does, and afterwards records the
+  // filter and the folder and reloads the Test page as the options say.
+  void run_replace(std::unique_ptr<corvasta::ReplaceCommand> command);
+  // Puts the idle text back in the status bar.
+  void show_idle_status() { emit status_text(QString()); }
+
  signals:
   // A text for the status bar while gathering; an empty text asks for the idle text again.
   void status_text(const QString& text);
@@ -66,7 +80,6 @@ class ReplaceCommands : public QObject, public CommandTarget {
 
  private:
   void show_problem(const corvasta::RunProblem& problem);
-  void run_replace_all();
   // Runs a test command; no value when it failed (the failure has been shown).
   std::optional<bool> run_test_command(std::unique_ptr<corvasta::Command> command);
 

@@ -14,6 +14,10 @@ TabbedPaneBtm::TabbedPaneBtm(QWidget* parent) : TabbedPane(parent) {
     add_page(place_factories().test_page(tabs()), string_text(string_id::test_tab));
   add_activate_command(command_id::log_tab, 0);
   add_activate_command(command_id::test_tab, 1);
+  if (place_factories().preview_page && tabs()->count() > 0) {
+    const int preview = add_page(place_factories().preview_page(tabs()), string_text(string_id::preview_tab));
+    if (preview >= 0) add_activate_command(command_id::preview_tab, preview);
+  }
 }
 
 }  // namespace corvasta::ui

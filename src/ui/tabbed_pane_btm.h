@@ -1,5 +1,6 @@
 #pragma once
-// The lower tabbed pane: the Log page and the Test page (Ctrl+5, Ctrl+6).
+// The lower tabbed pane: the Log page, the Test page and the Preview page (Ctrl+5, Ctrl+6,
+// Ctrl+7).
 
 #include "ui/tabbed_pane.h"
 

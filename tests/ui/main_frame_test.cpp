@@ -121,11 +121,11 @@ class MainFrameTest : public QObject {
     const QList<QStringList> items = {
         {"&Load Test File ...\tCtrl+O", "&Reload Test File\tCtrl+R", "-", "&Save As ...\tF12", "-",
          "&Delete Undo Files", "-", "Recent Folder", "-", "E&xit"},
-        {"Replace &All\tF9", "&Cancel\tEsc", "-", "&Undo\tShift+F9", "&Redo\tCtrl+F9", "-", "Test &Find\tF3",
+        {"Replace &All\tF9", "Pre&view\tF8", "Replace tic&ked", "&Cancel\tEsc", "-", "&Undo\tShift+F9", "&Redo\tCtrl+F9", "-", "Test &Find\tF3",
          "Test Sub-e&xpressions\tCtrl+F3", "Test R&eplace\tF4", "-", "Clear &Log"},
         {"Standard &Toolbar", "&Font Toolbar", "-", "&Next Pane\tF6", "&Previous Pane\tShift+F6", "-",
          "&Folder Selector\tCtrl+0", "&Replace Tab\tCtrl+1", "&Options Tab\tCtrl+2", "&Log Tab\tCtrl+5",
-         "T&est Tab\tCtrl+6", "-", "Refres&h Folders\tF5"},
+         "T&est Tab\tCtrl+6", "Previe&w Tab\tCtrl+7", "-", "Refres&h Folders\tF5"},
         {"&Increase font size\tCtrl++", "&Decrease font size\tCtrl+-", "&Set fixed pitch font\tCtrl+M"},
         {"&Help Topics\tCtrl+F1", "Tip of the &Day", "-", "&Forums", "&Check for updates...", "-",
          "&About Corvasta..."},
@@ -136,7 +136,7 @@ class MainFrameTest : public QObject {
       QCOMPARE(popups[i]->text(), titles[i]);
       QCOMPARE(menu_texts(popups[i]->menu()), items[i]);
     }
-    const QStringList standard = {"Load a Test File", "Save As", "", "Replace All", "Cancel", "", "Undo", "Redo"};
+    const QStringList standard = {"Load a Test File", "Save As", "", "Replace All", "Preview", "Cancel", "", "Undo", "Redo"};
     QStringList shown;
     for (QAction* a : frame_->standard_bar()->actions()) shown << (a->isSeparator() ? QString() : a->toolTip());
     QCOMPARE(shown, standard);

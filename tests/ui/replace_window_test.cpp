@@ -31,6 +31,7 @@
 #include "ui/log_page.h"
 #include "ui/main_frame.h"
 #include "ui/rich_text_field.h"
+#include "main_window_driver.h"
 #include "ui_test_support.h"
 
 using namespace corvasta;
@@ -39,67 +40,21 @@ using corvasta::test::Answers;
 using corvasta::test::qt;
 using corvasta::test::TempTree;
 
-class ReplaceWindowTest : public QObject {
+class ReplaceWindowTest : public QObject, corvasta::test::MainWindowDriver {
   Q_OBJECT
-
- private:
-  TempTree disk;
-  std::unique_ptr<MainFrame> frame;
-
-  FolderPane* folders() const { return frame->findChild<FolderPane*>(); }
-  FilesysExplorer* tree() const { return folders()->tree(); }
-  FormReplace* form() const { return frame->findChild<FormReplace*>(); }
-  LogPage* log() const { return frame->findChild<LogPage*>(); }
-  QAction* action(unsigned id) const { return frame->commands().action(id); }
-  void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : frame.get();
-    QTest::keyClick(target, Qt::Key(key), modifiers);
-  }
-  void type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
-  // Selects the folder in the tree, then ticks it from the keyboard alone.
-  void tick(const QString& relative) {
-    QVERIFY(tree()->select_path(disk.wide(relative), false));
-    press(Qt::Key_0, Qt::ControlModifier);
-    QCOMPARE(QApplication::focusWidget(), tree());
-    press(Qt::Key_Space);
-    QCOMPARE(tree()->currentItem()->checkState(0), Qt::Checked);
-  }
-  // Types the search and the replacement through the group boxes' access keys.
-  void enter_texts(const QString& search, const QString& replacement) {
-    press(Qt::Key_S, Qt::AltModifier);
-    QCOMPARE(QApplication::focusWidget(), form()->search_field());
-    type(search);
-    press(Qt::Key_R, Qt::AltModifier);
-    QCOMPARE(QApplication::focusWidget(), form()->replace_field());
-    type(replacement);
-  }
 
  private slots:
   void init() {
-    AppSettings& record = settings();
-    record.flags = default_option_flags;
-    record.modes = 0;
-    record.include_filter.clear();
-    record.include_history.clear();
-    record.folder = disk.wide();
-    undo_store().backups_exist = false;
+    reset_settings();
     for (const char* folder : {"docs/notes", "other"}) disk.folder(QString::fromLatin1(folder));
     disk.file(QStringLiteral("docs/a.txt"), "colour one\n");
     disk.file(QStringLiteral("docs/notes/b.txt"), "a colour and a colour\n");
     disk.file(QStringLiteral("docs/c.log"), "colour\n");
-    frame = std::make_unique<MainFrame>();
-    frame->show();
-    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-    folders()->start();
+    open_window();
     QCOMPARE(qt(tree()->current_path()), disk.path());
   }
 
-  void cleanup() {
-    undo_store().backups_exist = false;
-    frame.reset();
-    test::empty_undo_store();
-    disk.clear();
-  }
+  void cleanup() { close_window(); }
 
   // Keyboard alone: Ctrl+0 and Space tick, Alt+S and Alt+R reach the fields, F9 runs,
   // Shift+F9 undoes and Ctrl+F9 redoes.
