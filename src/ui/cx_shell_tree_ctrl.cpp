@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "config/utf8_text.h"
@@ -250,7 +252,7 @@ void CxShellTreeCtrl::on_collapsed(QTreeWidgetItem* item) {
 void CxShellTreeCtrl::on_current_changed(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
   if (m_reverting) return;
   if (m_deleting) previous = nullptr;
-  if (!m_history_step && previous != nullptr && !can_leave_item(previous)) {
+  if (!m_history_step && !m_leave_confirmed && previous != nullptr && !can_leave_item(previous)) {
     m_reverting = true;
     setCurrentItem(previous);
     m_reverting = false;
@@ -361,6 +363,89 @@ bool CxShellTreeCtrl::invoke_verb(std::string_view verb, QTreeWidgetItem* item) 
   }
   setFocus();
   return done;
+}
+
+QTreeWidgetItem* CxShellTreeCtrl::check_box_at(QPoint position) const {
+  QTreeWidgetItem* item = itemAt(position);
+  if (item == nullptr || !(item->flags() & Qt::ItemIsUserCheckable)) return nullptr;
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.rect = visualItemRect(item);
+  option.index = indexFromItem(item);
+  option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay |
+                     QStyleOptionViewItem::HasDecoration;
+  option.checkState = item->checkState(0);
+  option.text = item->text(0);
+  option.icon = item->icon(0);
+  const QRect box = style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
+  return box.contains(position) ? item : nullptr;
+}
+
+bool CxShellTreeCtrl::press_selects_another(QPoint position) const {
+  QTreeWidgetItem* item = itemAt(position);
+  if (item == nullptr || item == currentItem()) return false;
+  const QRect row = visualItemRect(item);
+  const bool on_expand_button = position.x() < row.left() && position.x() >= row.left() - indentation();
+  return !on_expand_button;
+}
+
+// A click on a check box ticks it and leaves the selection where it is, so ticking never
+// asks what leaving a folder asks. A click that would select another folder asks first;
+// when the move is refused the press goes no further, and the tree stays as it was.
+void CxShellTreeCtrl::mousePressEvent(QMouseEvent* event) {
+  const QPoint position = event->position().toPoint();
+  if (event->button() == Qt::LeftButton) {
+    if (QTreeWidgetItem* item = check_box_at(position)) {
+      m_pressed_box = item;
+      setFocus(Qt::MouseFocusReason);
+      event->accept();
+      return;
+    }
+  }
+  m_pressed_box = nullptr;
+  m_press_refused = false;
+  if (press_selects_another(position) && !m_history_step) {
+    QTreeWidgetItem* left = currentItem();
+    if (left != nullptr && !can_leave_item(left)) {
+      m_press_refused = true;
+      setFocus(Qt::MouseFocusReason);
+      event->accept();
+      return;
+    }
+    QTreeWidgetItem* target = itemAt(position);
+    m_leave_confirmed = true;
+    QTreeWidget::mousePressEvent(event);
+    // The view may leave the move to the release; the answer was given for this press.
+    if (currentItem() != target) setCurrentItem(target);
+    m_leave_confirmed = false;
+    return;
+  }
+  QTreeWidget::mousePressEvent(event);
+}
+
+// Dragging from a check box or from a refused press selects nothing on the way.
+void CxShellTreeCtrl::mouseMoveEvent(QMouseEvent* event) {
+  if (m_pressed_box != nullptr || m_press_refused) return event->accept();
+  QTreeWidget::mouseMoveEvent(event);
+}
+
+void CxShellTreeCtrl::mouseReleaseEvent(QMouseEvent* event) {
+  if (std::exchange(m_press_refused, false)) return event->accept();
+  if (m_pressed_box == nullptr) return QTreeWidget::mouseReleaseEvent(event);
+  QTreeWidgetItem* pressed = std::exchange(m_pressed_box, nullptr);
+  if (check_box_at(event->position().toPoint()) == pressed)
+    pressed->setCheckState(0, pressed->checkState(0) == Qt::Unchecked ? Qt::Checked : Qt::Unchecked);
+  event->accept();
+}
+
+// The second click of a double click on a check box ticks it again, and opens nothing.
+void CxShellTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && check_box_at(event->position().toPoint()) != nullptr) {
+    m_pressed_box = check_box_at(event->position().toPoint());
+    event->accept();
+    return;
+  }
+  QTreeWidget::mouseDoubleClickEvent(event);
 }
 
 void CxShellTreeCtrl::keyPressEvent(QKeyEvent* event) {

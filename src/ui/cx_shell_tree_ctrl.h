@@ -76,8 +76,17 @@ class CxShellTreeCtrl : public QTreeWidget {
   virtual bool keeps_children(QTreeWidgetItem* item);
 
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
+  // The check box of the item at a position, if the position is on it.
+  QTreeWidgetItem* check_box_at(QPoint position) const;
+  // Whether a press there would select another item: on its row but not on its expand
+  // button.
+  bool press_selects_another(QPoint position) const;
   void populate(QTreeWidgetItem* item);
   void discard_children(QTreeWidgetItem* item);
   void forget_subtree(QTreeWidgetItem* item);
@@ -94,6 +103,9 @@ class CxShellTreeCtrl : public QTreeWidget {
   std::deque<QTreeWidgetItem*> m_forward;
   bool m_history_step = false;
   bool m_reverting = false;
+  bool m_leave_confirmed = false;
+  QTreeWidgetItem* m_pressed_box = nullptr;
+  bool m_press_refused = false;  // until the button is released
   bool m_deleting = false;
 };
 
