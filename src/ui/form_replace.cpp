@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -169,7 +170,11 @@ void FormReplace::build_layout() {
   filters->addLayout(row(m_exclude_label, m_exclude));
   filters->addWidget(m_options[auto_subfolders]);
 
-  auto* root = new QVBoxLayout(this);
+  // The controls sit in a scroll area: a window too small for them scrolls the page
+  // instead of squeezing the controls over one another.
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("replaceControls"));
+  auto* root = new QVBoxLayout(content);
   root->setSpacing(scaled(5));
   root->setContentsMargins(scaled(7), scaled(7), scaled(7), scaled(7));
   root->addWidget(m_search_group, 3);
@@ -179,6 +184,16 @@ void FormReplace::build_layout() {
   root->addWidget(m_filter_group, 0);
   root->addSpacing(scaled(1));
   root->addLayout(row(m_encoding_label, m_encoding));
+  auto* area = new QScrollArea;
+  area->setObjectName(QStringLiteral("replaceScroll"));
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setWidget(content);
+  content->setAutoFillBackground(false);
+  area->viewport()->setAutoFillBackground(false);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(area);
 
   // Tab order follows the page from top to bottom.
   QWidget* order[] = {m_search, m_options[regex], m_options[whole_words], m_options[match_case],
@@ -313,7 +328,8 @@ void FormReplace::apply_fonts() {
   const QFont combo_font = program_font(m_include->font(), m_combo_base_twips, m_combo_face, face_limit);
   m_include->setFont(combo_font);
   m_exclude->setFont(combo_font);
-  if (layout() != nullptr) layout()->invalidate();
+  for (QLayout* changed : {layout(), findChild<QWidget*>(QStringLiteral("replaceControls"))->layout()})
+    if (changed != nullptr) changed->invalidate();
 }
 
 }  // namespace corvasta::ui
