@@ -47,6 +47,15 @@ void put_caret_at_fault(RichTextField* field, const std::wstring& text, std::ptr
   field->setFocus();
 }
 
+// "No files matched %s"; a filter that holds ';' or ',' is most likely a list written the
+// way other programs want it, so a hint follows.
+QString no_files_matched_text(const QString& include) {
+  QString text = string_text(string_id::no_files_matched).replace(QLatin1String("%s"), include);
+  if (include.contains(QLatin1Char(';')) || include.contains(QLatin1Char(',')))
+    text += QStringLiteral("\n\nSeparate wildcards with blanks, for example \"*.txt *.htm\", not with ';' or ','.");
+  return text;
+}
+
 bool has_search_text(const FormReplace& form) { return !form.search_field()->document()->isEmpty(); }
 
 bool busy() { return rules::busy(); }
@@ -158,7 +167,7 @@ void ReplaceCommands::run_replace_all() {
     switch (run.gather(*context)) {
       case RunSetup::Gathered::cancelled: return;
       case RunSetup::Gathered::none_matched:
-        warn(&m_form, string_text(string_id::no_files_matched).replace(QLatin1String("%s"), to_qt(values.include)));
+        warn(&m_form, no_files_matched_text(to_qt(values.include)));
         m_form.include_combo()->setFocus();
         return;
       case RunSetup::Gathered::files: break;

@@ -410,14 +410,26 @@ class FormReplaceTest : public QObject {
     QCOMPARE(form().commands().can_undo(), kept);
   }
 
+  // The described text, and a hint after it for a list written with ';' or ','.
+  void no_files_matched_data() {
+    QTest::addColumn<QString>("include");
+    QTest::addColumn<QString>("message");
+    const QString hint =
+        QStringLiteral("\n\nSeparate wildcards with blanks, for example \"*.txt *.htm\", not with ';' or ','.");
+    QTest::newRow("plain") << "*.none" << "No files matched *.none";
+    QTest::newRow("semicolon") << "*.none;*.nix" << "No files matched *.none;*.nix" + hint;
+    QTest::newRow("comma") << "*.none, *.nix" << "No files matched *.none, *.nix" + hint;
+  }
   void no_files_matched() {
+    QFETCH(QString, include);
+    QFETCH(QString, message);
     check(QStringLiteral("top"));
     type(form().search_field(), QStringLiteral("red"));
-    set_include(QStringLiteral("*.none"));
+    set_include(include);
     Answers answers;
     form().commands().replace_all();
     QCOMPARE(answers.asked.size(), std::size_t{1});
-    QCOMPARE(answers.asked[0].text, QStringLiteral("No files matched *.none"));
+    QCOMPARE(answers.asked[0].text, message);
     QCOMPARE(answers.asked[0].caption, QStringLiteral("Corvasta"));
     QCOMPARE(form().include_combo()->entries(), FormReplace::initial_include_entries);
     QCOMPARE(undo_store().undo_count(), std::size_t{0});
