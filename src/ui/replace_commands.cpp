@@ -184,9 +184,17 @@ void ReplaceCommands::run_replace_all() {
 void ReplaceCommands::test_find(bool show_subexpressions) {
   if (!validate()) return;
   std::vector<std::wstring> texts;
+  std::int64_t before_start = 0, before_end = 0;
+  if (TestPaneAccess* pane = test_pane()) pane->GetSelection(before_start, before_end);
   const std::optional<bool> found =
       run_test_command(std::make_unique<TestFindCommand>(RunSetup(describe_run(m_form)).search_spec(), texts));
   if (!found) return;
+  // The search starts after the selection; a match before that end was found from the top.
+  std::int64_t match_start = 0, match_end = 0;
+  if (TestPaneAccess* pane = test_pane(); *found && pane != nullptr) pane->GetSelection(match_start, match_end);
+  emit status_text(*found && match_start < before_end ? QStringLiteral("Test Find passed the end of the text and "
+                                                                       "went on from the start.")
+                                                      : QString());
   if (!*found)
     warn(&m_form, string_text(string_id::no_match));
   else if (show_subexpressions)
