@@ -20,6 +20,7 @@
 #include "ui/main_frame.h"
 #include "ui/places.h"
 #include "ui/program_font.h"
+#include "ui/question.h"
 #include "ui/qt_text.h"
 #include "ui/replace_commands.h"
 #include "ui/rich_text_field.h"
@@ -28,6 +29,9 @@
 namespace corvasta::ui {
 namespace {
 
+// The names of the expression syntaxes, as the Options page shows them.
+constexpr unsigned posix_extended_text = 514;
+constexpr unsigned posix_basic_text = 515;
 
 RichTextField* make_text_field(const QString& name) {
   auto* field = new RichTextField;
@@ -115,6 +119,7 @@ void FormReplace::build_controls() {
     m_options[index] = new QCheckBox(QString::fromUtf8(texts[index]));
     m_options[index]->setObjectName(QString::fromUtf8(texts[index]).remove(QLatin1Char('&')));
   }
+  show_syntax();
   // The folder tree reads this one when a folder is checked, so it is stored at once.
   connect(m_options[auto_subfolders], &QCheckBox::clicked, this, [](bool on) {
     AppSettings& record = settings();
@@ -310,7 +315,18 @@ void FormReplace::mouseDoubleClickEvent(QMouseEvent* event) {
   FormBase::mouseDoubleClickEvent(event);
 }
 
+void FormReplace::show_syntax() {
+  const std::uint32_t flags = settings().flags;
+  QString text = QStringLiteral("Regular e&xpression");
+  if (flags & option_bit::syntax_basic)
+    text += QStringLiteral(" (%1)").arg(string_text(posix_basic_text));
+  else if (flags & option_bit::syntax_extended)
+    text += QStringLiteral(" (%1)").arg(string_text(posix_extended_text));
+  m_options[regex]->setText(text);
+}
+
 void FormReplace::settings_changed() {
+  show_syntax();
   const std::wstring& stored = settings().encoding;
   if (stored == m_values.encoding || m_encoding->count() == 0) return;
   const int index = m_encoding->findText(to_qt(stored), Qt::MatchFixedString);

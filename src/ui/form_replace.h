@@ -85,6 +85,8 @@ class FormReplace : public FormBase {
   void push_values();
   void select_encoding(const std::wstring& text);
   void settings_changed();
+  // The Regular expression box names the expression syntax when it is not Perl's.
+  void show_syntax();
 
   QGroupBox* m_search_group;
   RichTextField* m_search;
