@@ -187,6 +187,23 @@ class FolderPaneTest : public QObject {
     QCOMPARE(checked(), QStringList({"top/a/a1"}));
   }
 
+  // Another program makes, renames and removes folders: the ticks of the folders that
+  // stayed (or were only renamed) and the current folder are kept, without F5.
+  void changes_on_disk_keep_ticks_and_selection() {
+    item_at(QStringLiteral("top/b"))->setCheckState(0, Qt::Checked);
+    item_at(QStringLiteral("top/a"))->setCheckState(0, Qt::Checked);
+    QVERIFY(item_at(QStringLiteral("other")));
+    disk.folder(QStringLiteral("top/c"));
+    QTRY_VERIFY(tree->watched_folders().contains(disk.path(QStringLiteral("top"))) &&
+                item_at(QStringLiteral("top/c")) != nullptr);
+    QVERIFY(item_at(QStringLiteral("other")));
+    QVERIFY(QDir().rename(disk.path(QStringLiteral("top/b")), disk.path(QStringLiteral("top/bee"))));
+    QTRY_COMPARE(checked(), QStringList({"top/bee", "top/a"}));
+    QVERIFY(QDir(disk.path(QStringLiteral("top/a"))).removeRecursively());
+    QTRY_COMPARE(checked(), QStringList({"top/bee"}));
+    QCOMPARE(qt(tree->current_path()), disk.path(QStringLiteral("other")));
+  }
+
   void hidden_folders_follow_the_option_and_a_change_clears_checks() {
     QVERIFY(!item_at(QStringLiteral("top/.secret")));
     item_at(QStringLiteral("top/b"))->setCheckState(0, Qt::Checked);

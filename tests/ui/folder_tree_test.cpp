@@ -249,6 +249,63 @@ class FolderTreeTest : public QObject {
     QVERIFY(item_at(QStringLiteral("delta")));
   }
 
+  // Folders made, renamed and removed by another program show without F5; the items that
+  // stayed keep what is open and the selection, a renamed folder keeps its item.
+  void notices_folders_made_renamed_and_removed() {
+    Answers answers;
+    QTreeWidgetItem* one = item_at(QStringLiteral("alpha/one"));
+    QVERIFY(one);
+    tree->expand_item(one);
+    QTreeWidgetItem* two = item_at(QStringLiteral("alpha/two"));
+    QTreeWidgetItem* alpha = two->parent();
+    QVERIFY(tree->watched_folders().contains(disk.path(QStringLiteral("alpha/one"))));
+
+    disk.folder(QStringLiteral("alpha/three"));
+    QTRY_COMPARE(child_names(alpha), QStringList({"one", "three", "two"}));
+    QCOMPARE(alpha->child(0), one);
+    QVERIFY(one->isExpanded());
+
+    QVERIFY(QDir().rename(disk.path(QStringLiteral("alpha/one")), disk.path(QStringLiteral("alpha/zeta"))));
+    QTRY_COMPARE(child_names(alpha), QStringList({"three", "two", "zeta"}));
+    QCOMPARE(alpha->child(2), one);
+    QVERIFY(one->isExpanded());
+    QCOMPARE(qt(*tree->item_path(one->child(0))), disk.path(QStringLiteral("alpha/zeta/deep")));
+    QTRY_VERIFY(tree->watched_folders().contains(disk.path(QStringLiteral("alpha/zeta"))));
+    QVERIFY(!tree->watched_folders().contains(disk.path(QStringLiteral("alpha/one"))));
+
+    QVERIFY(QDir(disk.path(QStringLiteral("alpha/three"))).removeRecursively());
+    QTRY_COMPARE(child_names(alpha), QStringList({"two", "zeta"}));
+    QCOMPARE(tree->currentItem(), two);
+    // A folder's last subfolder gone: no expand button; a first one made: the button again.
+    QVERIFY(QDir(disk.path(QStringLiteral("alpha/zeta/deep"))).removeRecursively());
+    QTRY_COMPARE(one->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
+    disk.folder(QStringLiteral("alpha/zeta/again"));
+    QTRY_COMPARE(child_names(one), QStringList({"again"}));
+    QCOMPARE(one->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    QVERIFY(answers.asked.empty());
+  }
+
+  // The selected folder removed: the selection moves to the folder that held it.
+  void selected_folder_removed() {
+    QTreeWidgetItem* deep = item_at(QStringLiteral("alpha/one/deep"));
+    QVERIFY(deep);
+    QTreeWidgetItem* alpha = deep->parent()->parent();
+    QVERIFY(QDir(disk.path(QStringLiteral("alpha/one"))).removeRecursively());
+    QTRY_COMPARE(child_names(alpha), QStringList({"two"}));
+    QCOMPARE(tree->currentItem(), alpha);
+  }
+
+  // A collapsed folder, whose items are gone, is no longer watched.
+  void collapsed_folders_are_not_watched() {
+    QTreeWidgetItem* one = item_at(QStringLiteral("alpha/one"));
+    tree->expand_item(one);
+    QTreeWidgetItem* alpha = one->parent();
+    tree->setCurrentItem(alpha);
+    alpha->setExpanded(false);
+    QVERIFY(!tree->watched_folders().contains(disk.path(QStringLiteral("alpha"))));
+    QVERIFY(!tree->watched_folders().contains(disk.path(QStringLiteral("alpha/one"))));
+  }
+
   // A folder that cannot be listed (here: gone since it was shown) simply has no children.
   void unreadable_folder_shows_nothing_and_asks_nothing() {
     Answers answers;
