@@ -173,6 +173,7 @@ void ReplaceCommands::run_replace_all() {
       case RunSetup::Gathered::files: break;
     }
     undo_store().Run(run.replace_command());
+    m_form.record_texts();
     m_form.include_combo()->record(to_qt(values.include), FormReplace::history_limit);
     if (folder_source* source = the_folder_source()) emit folder_used(source->current_path());
     if ((settings().flags & option_bit::reload_test_file) && test_pane() != nullptr) test_pane()->Reload();
@@ -189,6 +190,7 @@ void ReplaceCommands::test_find(bool show_subexpressions) {
   const std::optional<bool> found =
       run_test_command(std::make_unique<TestFindCommand>(RunSetup(describe_run(m_form)).search_spec(), texts));
   if (!found) return;
+  m_form.record_texts();
   // The search starts after the selection; a match before that end was found from the top.
   std::int64_t match_start = 0, match_end = 0;
   if (TestPaneAccess* pane = test_pane(); *found && pane != nullptr) pane->GetSelection(match_start, match_end);
@@ -204,6 +206,7 @@ void ReplaceCommands::test_find(bool show_subexpressions) {
 void ReplaceCommands::test_replace() {
   if (!validate()) return;
   const std::optional<bool> found = run_test_command(std::make_unique<TestReplaceCommand>(RunSetup(describe_run(m_form)).search_spec()));
+  if (found) m_form.record_texts();
   if (found && !*found) warn(&m_form, string_text(string_id::no_match));
 }
 

@@ -43,6 +43,7 @@ class OptionsWindowTest : public QObject {
 
  private slots:
   void init() {
+    corvasta::test::forget_text_history();
     AppSettings& record = settings();
     record.flags = default_option_flags;
     record.modes = 0;

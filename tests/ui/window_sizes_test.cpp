@@ -58,6 +58,7 @@ class WindowSizesTest : public QObject {
 
  private slots:
   void init() {
+    corvasta::test::forget_text_history();
     settings().font_scale = 100;
     settings().monospaced = false;
     settings().control_bars = 3;
