@@ -523,6 +523,12 @@ bool CxShellTreeCtrl::press_selects_another(QPoint position) const {
   return !on_expand_button;
 }
 
+// A window made smaller keeps the current folder in view.
+void CxShellTreeCtrl::resizeEvent(QResizeEvent* event) {
+  QTreeWidget::resizeEvent(event);
+  if (QTreeWidgetItem* current = currentItem()) scrollToItem(current);
+}
+
 // A click on a check box ticks it and leaves the selection where it is, so ticking never
 // asks what leaving a folder asks. A click that would select another folder asks first;
 // when the move is refused the press goes no further, and the tree stays as it was.

@@ -92,6 +92,7 @@ class CxShellTreeCtrl : public QTreeWidget {
   virtual bool keeps_children(QTreeWidgetItem* item);
 
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;

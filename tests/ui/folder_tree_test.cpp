@@ -136,6 +136,18 @@ class FolderTreeTest : public QObject {
     QVERIFY(row_shown(folder->child(2)));
   }
 
+  // A window made smaller keeps the selected folder in view.
+  void shrinking_keeps_the_selected_folder_in_view() {
+    for (int index = 0; index < 40; ++index) disk.folder(QStringLiteral("a%1").arg(index, 2, 10, QLatin1Char('0')));
+    tree->populate_root();
+    QVERIFY(tree->select_path(disk.wide(QStringLiteral("a39")), false));
+    QCoreApplication::processEvents();
+    tree->resize(300, 120);
+    QCoreApplication::processEvents();
+    const QRect row = tree->visualItemRect(tree->currentItem());
+    QVERIFY(row.top() >= 0 && row.bottom() <= tree->viewport()->height());
+  }
+
   // A long name is shown whole, reached by scrolling sideways, never cut short with "...".
   void long_names_scroll_sideways() {
     const QString name = QStringLiteral("a_folder_with_a_name_far_longer_than_the_folder_column_is_wide");
