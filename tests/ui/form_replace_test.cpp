@@ -474,6 +474,8 @@ class FormReplaceTest : public QObject {
       QTest::keyClick(form().search_field(), Qt::Key_Down, Qt::AltModifier);
     });
     QCOMPARE(form().search_field()->toPlainText(), QStringLiteral("apple"));
+    QTest::keyClick(form().search_field(), Qt::Key_Z, Qt::ControlModifier);  // one step back
+    QCOMPARE(form().search_field()->toPlainText(), QStringLiteral("red"));
     choose_from_history(form().replace_field(), 0,
                         [&] { form().history_button(form().replace_field())->click(); });
     QCOMPARE(form().replace_field()->toPlainText(), QStringLiteral("RED"));
