@@ -534,6 +534,8 @@ void CxShellTreeCtrl::resizeEvent(QResizeEvent* event) {
 // when the move is refused the press goes no further, and the tree stays as it was.
 void CxShellTreeCtrl::mousePressEvent(QMouseEvent* event) {
   const QPoint position = event->position().toPoint();
+  // The release of a refused press may never come here: the question's box took it.
+  m_press_refused = false;
   if (event->button() == Qt::LeftButton) {
     if (QTreeWidgetItem* item = check_box_at(position)) {
       m_pressed_box = item;
@@ -543,7 +545,6 @@ void CxShellTreeCtrl::mousePressEvent(QMouseEvent* event) {
     }
   }
   m_pressed_box = nullptr;
-  m_press_refused = false;
   if (press_selects_another(position) && !m_history_step) {
     QTreeWidgetItem* left = currentItem();
     if (left != nullptr && !can_leave_item(left)) {

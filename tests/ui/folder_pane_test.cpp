@@ -128,6 +128,17 @@ class FolderPaneTest : public QObject {
     QCOMPARE(tree->currentItem(), a);
     QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem*>({a}));
     QCOMPARE(checked(), QStringList({"top/b"}));
+    {
+      // The question's box takes the release of the refused press; the next click on a box
+      // still ticks.
+      Answers cancel({QMessageBox::Cancel});
+      QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, name_point(b));
+      QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, check_box_centre(b));
+      QCOMPARE(checked(), QStringList());
+      QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, check_box_centre(b));
+      QCOMPARE(checked(), QStringList({"top/b"}));
+      QCOMPARE(tree->currentItem(), a);
+    }
     corvasta::test::FakeLog log;
     corvasta::test::FakeContext context;
     Answers yes({QMessageBox::Yes});
