@@ -49,6 +49,13 @@ RichTextField* make_text_field(const QString& name) {
   return field;
 }
 
+// Two lines of text at the least, so that the page keeps its usual size in the window it
+// opens in; the fields grow from there with the room the page gets.
+void set_least_height(RichTextField* field) {
+  const int frame = field->frameWidth() + static_cast<int>(field->document()->documentMargin());
+  field->setMinimumHeight(2 * field->fontMetrics().lineSpacing() + 2 * frame);
+}
+
 QToolButton* make_history_button(const QString& tip) {
   auto* button = new QToolButton;
   button->setArrowType(Qt::DownArrow);
@@ -112,6 +119,8 @@ void FormReplace::build_controls() {
   m_search = make_text_field(QStringLiteral("Search for"));
   m_search_group = new QGroupBox(QStringLiteral("&Search for:"));
   m_replace = make_text_field(QStringLiteral("Replace with"));
+  set_least_height(m_search);
+  set_least_height(m_replace);
   m_replace_group = new QGroupBox(QStringLiteral("&Replace with:"));
   m_search_history = make_history_button(QStringLiteral("Searches used before (Alt+Down)"));
   m_search_history->setObjectName(QStringLiteral("searchHistory"));
@@ -434,6 +443,8 @@ void FormReplace::apply_fonts() {
   const QFont field_font = program_font(m_search->font(), m_field_base_twips, m_field_face, face_limit);
   m_search->setFont(field_font);
   m_replace->setFont(field_font);
+  set_least_height(m_search);
+  set_least_height(m_replace);
   const QFont combo_font = program_font(m_include->font(), m_combo_base_twips, m_combo_face, face_limit);
   m_include->setFont(combo_font);
   m_exclude->setFont(combo_font);
