@@ -48,8 +48,10 @@ AboutDialog::AboutDialog(QWidget* parent, const VersionInfo& version)
   layout->setSpacing(units.y(10));
   layout->addLayout(top);
   layout->addWidget(ok, 0, Qt::AlignHCenter);
-  setMinimumWidth(units.x(320));
-  setFixedHeight(sizeHint().height());
+  // The box is always exactly as tall as its contents, measured in the font it is shown in,
+  // so no empty strip is left under the OK button whatever the style or font.
+  notice_label_->setMinimumWidth(units.x(273));
+  layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QString AboutDialog::version_text() const { return version_label_->text(); }

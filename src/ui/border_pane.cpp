@@ -1,6 +1,8 @@
 #include "ui/border_pane.h"
 
 #include <QPalette>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 
 namespace corvasta::ui {
 
@@ -22,6 +24,19 @@ void BorderPane::set_body(QWidget* body) {
 void BorderPane::resizeEvent(QResizeEvent* event) {
   Pane::resizeEvent(event);
   if (body_) body_->setGeometry(rect().adjusted(inset, inset, -inset, -inset));
+}
+
+// Room for least_lines lines of the text control's font, with its frame, its document
+// margins and a horizontal scroll bar that is always there.
+QSize BorderPane::minimumSizeHint() const {
+  if (body_ == nullptr) return Pane::minimumSizeHint();
+  int height = least_lines * body_->fontMetrics().lineSpacing();
+  if (const auto* text = qobject_cast<const QPlainTextEdit*>(body_)) {
+    height += 2 * (text->frameWidth() + static_cast<int>(text->document()->documentMargin()));
+    if (text->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+      height += text->horizontalScrollBar()->sizeHint().height();
+  }
+  return {body_->minimumSizeHint().width() + 2 * inset, height + 2 * inset};
 }
 
 }  // namespace corvasta::ui

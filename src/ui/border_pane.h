@@ -18,9 +18,12 @@ class BorderPane : public Pane {
   explicit BorderPane(QWidget* parent);
 
   static constexpr int inset = 4;
+  // Lines of text the page keeps in view however small the window is made.
+  static constexpr int least_lines = 5;
   // The text control; the pane takes ownership.
   void set_body(QWidget* body);
   QWidget* body() const { return body_; }
+  QSize minimumSizeHint() const override;
 
  protected:
   QWidget* focus_target() const override { return body_; }

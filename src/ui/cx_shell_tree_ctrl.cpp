@@ -6,16 +6,20 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "config/utf8_text.h"
@@ -32,6 +36,8 @@ constexpr int name_role = Qt::UserRole;
 // Set once the item's folder has been listed.
 constexpr int populated_role = Qt::UserRole + 1;
 constexpr int link_role = Qt::UserRole + 2;
+// The folder's device and inode when it was listed: a renamed folder is known by them.
+constexpr int identity_role = Qt::UserRole + 3;
 
 std::string name_of(const QTreeWidgetItem* item) { return item->data(0, name_role).toByteArray().toStdString(); }
 
@@ -47,13 +53,19 @@ std::string child_path(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-// Folders that certainly hold no subfolder: where the file system counts a folder's links
-// (two plus one per subfolder), two links mean none. Elsewhere the expand button stays until
-// the folder is opened.
-bool may_have_subfolders(const std::string& path) {
+// What one look at a listed folder tells. Folders that certainly hold no subfolder: where
+// the file system counts a folder's links (two plus one per subfolder), two links mean
+// none; elsewhere the expand button stays until the folder is opened. The identity is the
+// device and inode, by which a renamed folder is known.
+struct FolderFacts {
+  bool may_have_subfolders = false;
+  QString identity;
+};
+
+FolderFacts facts_of(const std::string& path) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return false;
-  return status.st_nlink != 2;
+  if (::stat(path.c_str(), &status) != 0) return {};
+  return {status.st_nlink != 2, QStringLiteral("%1:%2").arg(status.st_dev).arg(status.st_ino)};
 }
 
 // Hands the typed name to the tree, which renames the folder on disk before the label
@@ -97,9 +109,25 @@ bool natural_less(const QString& a, const QString& b) {
   return a < b;  // names equal but for case: a fixed order all the same
 }
 
+// Sorted as a person sorts names, so that a folder that arrives or is renamed takes its
+// place among the others without the tree being built again.
+class FolderItem : public QTreeWidgetItem {
+ public:
+  bool operator<(const QTreeWidgetItem& other) const override { return natural_less(text(0), other.text(0)); }
+};
+
+QString watch_path(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
 }  // namespace
 
-CxShellTreeCtrl::CxShellTreeCtrl(QWidget* parent) : QTreeWidget(parent) {
+struct CxShellTreeCtrl::Entry {
+  QString shown;
+  std::string name;
+  bool is_link;
+};
+
+CxShellTreeCtrl::CxShellTreeCtrl(QWidget* parent)
+    : QTreeWidget(parent), m_watcher(new QFileSystemWatcher(this)), m_watch_timer(new QTimer(this)) {
   setColumnCount(1);
   header()->hide();
   // A long or deeply nested name scrolls sideways instead of being cut short.
@@ -116,6 +144,13 @@ CxShellTreeCtrl::CxShellTreeCtrl(QWidget* parent) : QTreeWidget(parent) {
   });
   connect(this, &QTreeWidget::itemCollapsed, this, &CxShellTreeCtrl::on_collapsed);
   connect(this, &QTreeWidget::currentItemChanged, this, &CxShellTreeCtrl::on_current_changed);
+  m_watch_timer->setSingleShot(true);
+  m_watch_timer->setInterval(watch_delay_ms);
+  connect(m_watch_timer, &QTimer::timeout, this, &CxShellTreeCtrl::take_in_changes);
+  connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString& folder) {
+    m_changed_folders.insert(folder);
+    m_watch_timer->start();
+  });
 }
 
 CxShellTreeCtrl::~CxShellTreeCtrl() {
@@ -137,7 +172,7 @@ void CxShellTreeCtrl::item_forgotten(QTreeWidgetItem*) {}
 bool CxShellTreeCtrl::keeps_children(QTreeWidgetItem*) { return false; }
 
 QTreeWidgetItem* CxShellTreeCtrl::make_item(const std::string& name, bool has_children, bool is_link) {
-  auto* item = new QTreeWidgetItem;
+  auto* item = new FolderItem;
   item->setText(0, QString::fromUtf8(name));
   item->setData(0, name_role, QByteArray::fromStdString(name));
   item->setData(0, link_role, is_link);
@@ -168,19 +203,9 @@ void CxShellTreeCtrl::expand_item(QTreeWidgetItem* item) {
   item->setExpanded(true);
 }
 
-void CxShellTreeCtrl::populate(QTreeWidgetItem* item) {
-  if (is_populated(item)) return;
-  WaitCursor wait;
-  setUpdatesEnabled(false);
-  item->setData(0, populated_role, true);
-  const std::string folder = byte_path(item);
+std::vector<CxShellTreeCtrl::Entry> CxShellTreeCtrl::list_folders(const std::string& folder) {
   const folder_listing listing(from_utf8(folder));
-  struct entry {
-    QString shown;
-    std::string name;
-    bool is_link;
-  };
-  std::vector<entry> entries;
+  std::vector<Entry> entries;
   for (std::size_t index = 0; index < listing.size(); ++index) {
     const std::optional<file_attributes> attributes = listing.attributes(index);
     if (!attributes || attributes->kind != file_kind::directory) continue;
@@ -191,13 +216,119 @@ void CxShellTreeCtrl::populate(QTreeWidgetItem* item) {
     entries.push_back({QString::fromUtf8(name), name, attributes->system});
   }
   std::stable_sort(entries.begin(), entries.end(),
-                   [](const entry& a, const entry& b) { return natural_less(a.shown, b.shown); });
+                   [](const Entry& a, const Entry& b) { return natural_less(a.shown, b.shown); });
+  return entries;
+}
+
+QTreeWidgetItem* CxShellTreeCtrl::make_child(const std::string& folder, const Entry& entry) {
+  const FolderFacts facts = facts_of(child_path(folder, entry.name));
+  QTreeWidgetItem* item = make_item(entry.name, facts.may_have_subfolders, entry.is_link);
+  item->setData(0, identity_role, facts.identity);
+  return item;
+}
+
+void CxShellTreeCtrl::populate(QTreeWidgetItem* item) {
+  if (is_populated(item)) return;
+  WaitCursor wait;
+  setUpdatesEnabled(false);
+  item->setData(0, populated_role, true);
+  const std::string folder = byte_path(item);
   QList<QTreeWidgetItem*> children;
-  for (const entry& child : entries)
-    children.push_back(make_item(child.name, may_have_subfolders(child_path(folder, child.name)), child.is_link));
+  for (const Entry& child : list_folders(folder)) children.push_back(make_child(folder, child));
   item->addChildren(children);
   if (children.isEmpty()) item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+  m_watcher->addPath(watch_path(folder));
   setUpdatesEnabled(true);
+}
+
+void CxShellTreeCtrl::watch(QTreeWidgetItem* item, bool on) {
+  if (!is_populated(item)) return;
+  const QString folder = watch_path(byte_path(item));
+  if (on)
+    m_watcher->addPath(folder);
+  else
+    m_watcher->removePath(folder);
+  for (int index = 0; index < item->childCount(); ++index) watch(item->child(index), on);
+}
+
+QStringList CxShellTreeCtrl::watched_folders() const { return m_watcher->directories(); }
+
+QTreeWidgetItem* CxShellTreeCtrl::find_item(const std::string& path) const {
+  QTreeWidgetItem* item = topLevelItem(0);
+  std::size_t start = 1;
+  while (item != nullptr && start < path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    QTreeWidgetItem* found = nullptr;
+    for (int index = 0; index < item->childCount() && found == nullptr; ++index)
+      if (name_of(item->child(index)) == part) found = item->child(index);
+    item = found;
+  }
+  return item;
+}
+
+void CxShellTreeCtrl::take_in_changes() {
+  const std::set<QString> folders = std::exchange(m_changed_folders, {});
+  for (const QString& folder : folders) {
+    QTreeWidgetItem* item = find_item(QFile::encodeName(folder).toStdString());
+    if (item != nullptr && is_populated(item)) refresh_folder(item);
+  }
+}
+
+void CxShellTreeCtrl::refresh_folder(QTreeWidgetItem* item) {
+  const std::string folder = byte_path(item);
+  std::vector<Entry> arrived = list_folders(folder);
+  std::vector<QTreeWidgetItem*> vanished;
+  for (int index = 0; index < item->childCount(); ++index) {
+    QTreeWidgetItem* child = item->child(index);
+    const auto listed = std::find_if(arrived.begin(), arrived.end(),
+                                     [&](const Entry& entry) { return entry.name == name_of(child); });
+    if (listed == arrived.end())
+      vanished.push_back(child);
+    else
+      arrived.erase(listed);
+  }
+  if (vanished.empty() && arrived.empty()) return;
+  QTreeWidgetItem* current = currentItem();
+  const auto holds_current = [current](QTreeWidgetItem* top) {
+    for (QTreeWidgetItem* above = current; above != nullptr; above = above->parent())
+      if (above == top) return true;
+    return false;
+  };
+  bool current_moved = false;
+  for (QTreeWidgetItem* child : vanished) {
+    const QString identity = child->data(0, identity_role).toString();
+    const auto renamed = std::find_if(arrived.begin(), arrived.end(), [&](const Entry& entry) {
+      return !identity.isEmpty() && facts_of(child_path(folder, entry.name)).identity == identity;
+    });
+    if (renamed != arrived.end()) {
+      // The same folder under a new name: the item stays, with its ticks and what is open.
+      watch(child, false);
+      child->setData(0, name_role, QByteArray::fromStdString(renamed->name));
+      child->setText(0, renamed->shown);
+      watch(child, true);
+      current_moved = current_moved || holds_current(child);
+      arrived.erase(renamed);
+      continue;
+    }
+    m_deleting = true;
+    if (holds_current(child)) {
+      setCurrentItem(item);  // out of the folder that has gone, without a question
+      current_moved = true;
+    }
+    watch(child, false);
+    forget_subtree(child);
+    delete child;
+    m_deleting = false;
+  }
+  for (const Entry& entry : arrived) item->addChild(make_child(folder, entry));
+  item->sortChildren(0, Qt::AscendingOrder);
+  item->setChildIndicatorPolicy(item->childCount() > 0 ? QTreeWidgetItem::ShowIndicator
+                                                       : QTreeWidgetItem::DontShowIndicator);
+  if (current_moved) item_selected(currentItem());
 }
 
 void CxShellTreeCtrl::forget_subtree(QTreeWidgetItem* item) {
@@ -208,6 +339,7 @@ void CxShellTreeCtrl::forget_subtree(QTreeWidgetItem* item) {
 }
 
 void CxShellTreeCtrl::discard_children(QTreeWidgetItem* item) {
+  watch(item, false);
   m_deleting = true;
   for (int index = 0; index < item->childCount(); ++index) forget_subtree(item->child(index));
   qDeleteAll(item->takeChildren());
@@ -217,6 +349,8 @@ void CxShellTreeCtrl::discard_children(QTreeWidgetItem* item) {
 }
 
 void CxShellTreeCtrl::delete_all_items() {
+  if (!m_watcher->directories().isEmpty()) m_watcher->removePaths(m_watcher->directories());
+  m_changed_folders.clear();
   m_deleting = true;
   for (int index = 0; index < topLevelItemCount(); ++index) forget_subtree(topLevelItem(index));
   clear();
@@ -250,7 +384,7 @@ void CxShellTreeCtrl::on_collapsed(QTreeWidgetItem* item) {
 void CxShellTreeCtrl::on_current_changed(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
   if (m_reverting) return;
   if (m_deleting) previous = nullptr;
-  if (!m_history_step && previous != nullptr && !can_leave_item(previous)) {
+  if (!m_history_step && !m_leave_confirmed && previous != nullptr && !can_leave_item(previous)) {
     m_reverting = true;
     setCurrentItem(previous);
     m_reverting = false;
@@ -332,8 +466,10 @@ bool CxShellTreeCtrl::rename_item(QTreeWidgetItem* item, const QString& new_name
                    .arg(QString::fromUtf8(old_path), QString::fromLocal8Bit(std::strerror(error))));
     return false;
   }
+  watch(item, false);
   item->setData(0, name_role, QByteArray::fromStdString(name));
   item->setText(0, new_name);
+  watch(item, true);
   return true;
 }
 
@@ -363,6 +499,96 @@ bool CxShellTreeCtrl::invoke_verb(std::string_view verb, QTreeWidgetItem* item) 
   return done;
 }
 
+QTreeWidgetItem* CxShellTreeCtrl::check_box_at(QPoint position) const {
+  QTreeWidgetItem* item = itemAt(position);
+  if (item == nullptr || !(item->flags() & Qt::ItemIsUserCheckable)) return nullptr;
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.rect = visualItemRect(item);
+  option.index = indexFromItem(item);
+  option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay |
+                     QStyleOptionViewItem::HasDecoration;
+  option.checkState = item->checkState(0);
+  option.text = item->text(0);
+  option.icon = item->icon(0);
+  const QRect box = style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
+  return box.contains(position) ? item : nullptr;
+}
+
+bool CxShellTreeCtrl::press_selects_another(QPoint position) const {
+  QTreeWidgetItem* item = itemAt(position);
+  if (item == nullptr || item == currentItem()) return false;
+  const QRect row = visualItemRect(item);
+  const bool on_expand_button = position.x() < row.left() && position.x() >= row.left() - indentation();
+  return !on_expand_button;
+}
+
+// A window made smaller keeps the current folder in view.
+void CxShellTreeCtrl::resizeEvent(QResizeEvent* event) {
+  QTreeWidget::resizeEvent(event);
+  if (QTreeWidgetItem* current = currentItem()) scrollToItem(current);
+}
+
+// A click on a check box ticks it and leaves the selection where it is, so ticking never
+// asks what leaving a folder asks. A click that would select another folder asks first;
+// when the move is refused the press goes no further, and the tree stays as it was.
+void CxShellTreeCtrl::mousePressEvent(QMouseEvent* event) {
+  const QPoint position = event->position().toPoint();
+  // The release of a refused press may never come here: the question's box took it.
+  m_press_refused = false;
+  if (event->button() == Qt::LeftButton) {
+    if (QTreeWidgetItem* item = check_box_at(position)) {
+      m_pressed_box = item;
+      setFocus(Qt::MouseFocusReason);
+      event->accept();
+      return;
+    }
+  }
+  m_pressed_box = nullptr;
+  if (press_selects_another(position) && !m_history_step) {
+    QTreeWidgetItem* left = currentItem();
+    if (left != nullptr && !can_leave_item(left)) {
+      m_press_refused = true;
+      setFocus(Qt::MouseFocusReason);
+      event->accept();
+      return;
+    }
+    QTreeWidgetItem* target = itemAt(position);
+    m_leave_confirmed = true;
+    QTreeWidget::mousePressEvent(event);
+    // The view may leave the move to the release; the answer was given for this press.
+    if (currentItem() != target) setCurrentItem(target);
+    m_leave_confirmed = false;
+    return;
+  }
+  QTreeWidget::mousePressEvent(event);
+}
+
+// Dragging from a check box or from a refused press selects nothing on the way.
+void CxShellTreeCtrl::mouseMoveEvent(QMouseEvent* event) {
+  if (m_pressed_box != nullptr || m_press_refused) return event->accept();
+  QTreeWidget::mouseMoveEvent(event);
+}
+
+void CxShellTreeCtrl::mouseReleaseEvent(QMouseEvent* event) {
+  if (std::exchange(m_press_refused, false)) return event->accept();
+  if (m_pressed_box == nullptr) return QTreeWidget::mouseReleaseEvent(event);
+  QTreeWidgetItem* pressed = std::exchange(m_pressed_box, nullptr);
+  if (check_box_at(event->position().toPoint()) == pressed)
+    pressed->setCheckState(0, pressed->checkState(0) == Qt::Unchecked ? Qt::Checked : Qt::Unchecked);
+  event->accept();
+}
+
+// The second click of a double click on a check box ticks it again, and opens nothing.
+void CxShellTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && check_box_at(event->position().toPoint()) != nullptr) {
+    m_pressed_box = check_box_at(event->position().toPoint());
+    event->accept();
+    return;
+  }
+  QTreeWidget::mouseDoubleClickEvent(event);
+}
+
 void CxShellTreeCtrl::keyPressEvent(QKeyEvent* event) {
   if (state() == QAbstractItemView::EditingState) return QTreeWidget::keyPressEvent(event);
   const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
@@ -385,6 +611,7 @@ void CxShellTreeCtrl::keyPressEvent(QKeyEvent* event) {
       case Qt::Key_F5: return refresh();
       case Qt::Key_Delete:
         if (invoke_verb("delete", item)) {
+          watch(item, false);
           m_deleting = true;
           forget_subtree(item);
           m_deleting = false;

@@ -4,6 +4,9 @@
 // open, not the size of the disk. Adds to the tree widget: F2 renames in place, Delete moves
 // the folder to the trash after a confirmation, Alt+Enter shows its properties, F5
 // rebuilds, Alt+Left and Alt+Right step back and forward through earlier selections.
+// Every listed folder is watched: a subfolder made, removed or renamed there (by any
+// program) shows in the tree within a moment, without F5, and the items that did not
+// change keep their check boxes, their expansion and the selection.
 // A derived class filters the items and decides whether the selection may move through the
 // virtual hooks. A folder that cannot be read simply shows no children. UI thread only.
 
@@ -11,8 +14,13 @@
 
 #include <deque>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
+
+class QFileSystemWatcher;
+class QTimer;
 
 namespace corvasta {
 struct file_attributes;
@@ -26,6 +34,8 @@ class CxShellTreeCtrl : public QTreeWidget {
  public:
   // Selections remembered for Alt+Left (and Alt+Right) at most.
   static constexpr std::size_t max_history = 17;
+  // A burst of changes in watched folders is taken in once it has been quiet this long.
+  static constexpr int watch_delay_ms = 100;
 
   explicit CxShellTreeCtrl(QWidget* parent = nullptr);
   ~CxShellTreeCtrl() override;
@@ -61,6 +71,12 @@ class CxShellTreeCtrl : public QTreeWidget {
   // empty, unchanged or not allowed, or the file system refuses.
   bool rename_item(QTreeWidgetItem* item, const QString& new_name);
 
+  // Lists a listed folder again and changes only what differs: items of folders that have
+  // gone are removed, new folders get items, a renamed folder keeps its item.
+  void refresh_folder(QTreeWidgetItem* item);
+  // The folders watched for changes: those whose items are listed.
+  QStringList watched_folders() const;
+
  protected:
   // Whether a listed folder gets an item.
   virtual bool include_item(const std::wstring& path, const file_attributes& attributes);
@@ -76,9 +92,27 @@ class CxShellTreeCtrl : public QTreeWidget {
   virtual bool keeps_children(QTreeWidgetItem* item);
 
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
+  // The check box of the item at a position, if the position is on it.
+  QTreeWidgetItem* check_box_at(QPoint position) const;
+  // Whether a press there would select another item: on its row but not on its expand
+  // button.
+  bool press_selects_another(QPoint position) const;
+  struct Entry;
+  std::vector<Entry> list_folders(const std::string& folder);
+  QTreeWidgetItem* make_child(const std::string& folder, const Entry& entry);
   void populate(QTreeWidgetItem* item);
+  // The item of a path as the file system spells it, if the tree holds one.
+  QTreeWidgetItem* find_item(const std::string& path) const;
+  // Starts or stops watching the item's folder and those of its listed descendants.
+  void watch(QTreeWidgetItem* item, bool on);
+  void take_in_changes();
   void discard_children(QTreeWidgetItem* item);
   void forget_subtree(QTreeWidgetItem* item);
   QTreeWidgetItem* make_item(const std::string& name, bool has_children, bool is_link);
@@ -88,12 +122,18 @@ class CxShellTreeCtrl : public QTreeWidget {
   static void remember(std::deque<QTreeWidgetItem*>& history, QTreeWidgetItem* item);
   bool move_to_trash(QTreeWidgetItem* item);
 
+  QFileSystemWatcher* m_watcher;
+  QTimer* m_watch_timer;
+  std::set<QString> m_changed_folders;
   bool m_include_hidden = false;
   bool m_include_links = false;
   std::deque<QTreeWidgetItem*> m_back;
   std::deque<QTreeWidgetItem*> m_forward;
   bool m_history_step = false;
   bool m_reverting = false;
+  bool m_leave_confirmed = false;
+  QTreeWidgetItem* m_pressed_box = nullptr;
+  bool m_press_refused = false;  // until the button is released
   bool m_deleting = false;
 };
 

@@ -74,8 +74,9 @@ bool FilesysExplorer::record_check(QTreeWidgetItem* item) {
 void FilesysExplorer::on_item_changed(QTreeWidgetItem* item, int column) {
   if (column != 0 || m_setting_checks || !record_check(item)) return;
   const Qt::CheckState state = item->checkState(0);
-  // The first checked folder becomes the current one.
-  if (state == Qt::Checked && m_checked.size() == 1 && currentItem() != item) {
+  // The first checked folder becomes the current one, unless moving there would ask about
+  // the undo backups: ticking a box never asks anything.
+  if (state == Qt::Checked && m_checked.size() == 1 && currentItem() != item && !folder_change_asks()) {
     if (const auto path = item_path(item)) select_path(*path, false);
   }
   if (settings().modes & mode_bit::auto_subfolders) check_subtree(item, state);

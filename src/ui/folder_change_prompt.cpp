@@ -8,15 +8,17 @@
 
 namespace corvasta::ui {
 
-bool confirm_folder_change(QWidget* parent) {
+bool folder_change_asks() {
   CommandContext* context = command_context();
-  UndoStore& store = undo_store();
-  if ((context != nullptr && context->IsBusy()) || !store.backups_exist ||
-      (settings().flags & option_bit::no_backup_prompt_on_folder_change))
-    return true;
+  return !(context != nullptr && context->IsBusy()) && undo_store().backups_exist &&
+         !(settings().flags & option_bit::no_backup_prompt_on_folder_change);
+}
+
+bool confirm_folder_change(QWidget* parent) {
+  if (!folder_change_asks()) return true;
   switch (ask_delete_backups(parent)) {
     case QMessageBox::Yes: return true;
-    case QMessageBox::No: store.backups_exist = false; return true;
+    case QMessageBox::No: undo_store().backups_exist = false; return true;
     default: return false;
   }
 }

@@ -11,6 +11,8 @@ class QWidget;
 namespace corvasta::ui {
 
 bool confirm_folder_change(QWidget* parent);
+// Whether confirm_folder_change would ask now rather than answer at once.
+bool folder_change_asks();
 
 // Asks whether to delete every backup kept for undo (Yes, No, Cancel) and deletes them on
 // Yes; returns the answer. Also asked when the main window closes.

@@ -6,7 +6,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QTextCursor>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -19,6 +24,7 @@
 #include "ui/main_frame.h"
 #include "ui/places.h"
 #include "ui/program_font.h"
+#include "ui/question.h"
 #include "ui/qt_text.h"
 #include "ui/replace_commands.h"
 #include "ui/rich_text_field.h"
@@ -27,6 +33,9 @@
 namespace corvasta::ui {
 namespace {
 
+// The names of the expression syntaxes, as the Options page shows them.
+constexpr unsigned posix_extended_text = 514;
+constexpr unsigned posix_basic_text = 515;
 
 RichTextField* make_text_field(const QString& name) {
   auto* field = new RichTextField;
@@ -38,6 +47,31 @@ RichTextField* make_text_field(const QString& name) {
   field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   return field;
+}
+
+// Two lines of text at the least, so that the page keeps its usual size in the window it
+// opens in; the fields grow from there with the room the page gets.
+void set_least_height(RichTextField* field) {
+  const int frame = field->frameWidth() + static_cast<int>(field->document()->documentMargin());
+  field->setMinimumHeight(2 * field->fontMetrics().lineSpacing() + 2 * frame);
+}
+
+QToolButton* make_history_button(const QString& tip) {
+  auto* button = new QToolButton;
+  button->setArrowType(Qt::DownArrow);
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::NoFocus);  // Alt+Down in the field does the same from the keyboard
+  button->setToolTip(tip);
+  return button;
+}
+
+// One line of a history entry for its menu: line breaks shown as a symbol, long texts cut.
+QString menu_line(const QString& text) {
+  constexpr int longest = 60;
+  QString line = text;
+  line.replace(QLatin1Char('\n'), QChar(0x21B5));
+  if (line.size() > longest) line = line.left(longest - 1) + QChar(0x2026);
+  return line.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 QLabel* make_label(const QString& text, QWidget* buddy) {
@@ -85,7 +119,18 @@ void FormReplace::build_controls() {
   m_search = make_text_field(QStringLiteral("Search for"));
   m_search_group = new QGroupBox(QStringLiteral("&Search for:"));
   m_replace = make_text_field(QStringLiteral("Replace with"));
+  set_least_height(m_search);
+  set_least_height(m_replace);
   m_replace_group = new QGroupBox(QStringLiteral("&Replace with:"));
+  m_search_history = make_history_button(QStringLiteral("Searches used before (Alt+Down)"));
+  m_search_history->setObjectName(QStringLiteral("searchHistory"));
+  m_replace_history = make_history_button(QStringLiteral("Replacements used before (Alt+Down)"));
+  m_replace_history->setObjectName(QStringLiteral("replaceHistory"));
+  connect(m_search_history, &QToolButton::clicked, this, [this] { show_text_history(m_search); });
+  connect(m_replace_history, &QToolButton::clicked, this, [this] { show_text_history(m_replace); });
+  m_search->installEventFilter(this);
+  m_replace->installEventFilter(this);
+  enable_history_buttons();
   m_filter_group = new QGroupBox(QStringLiteral("File filters:"));
   m_search_group->installEventFilter(this);
   m_replace_group->installEventFilter(this);
@@ -114,6 +159,7 @@ void FormReplace::build_controls() {
     m_options[index] = new QCheckBox(QString::fromUtf8(texts[index]));
     m_options[index]->setObjectName(QString::fromUtf8(texts[index]).remove(QLatin1Char('&')));
   }
+  show_syntax();
   // The folder tree reads this one when a folder is checked, so it is stored at once.
   connect(m_options[auto_subfolders], &QCheckBox::clicked, this, [](bool on) {
     AppSettings& record = settings();
@@ -150,8 +196,16 @@ void FormReplace::build_layout() {
     return layout;
   };
 
+  auto field_row = [this](RichTextField* field, QToolButton* button) {
+    auto* layout = new QHBoxLayout;
+    layout->setSpacing(scaled(2));
+    layout->addWidget(field, 1);
+    layout->addWidget(button, 0, Qt::AlignTop);
+    return layout;
+  };
+
   QVBoxLayout* search = group_layout(m_search_group);
-  search->addWidget(m_search, 1);
+  search->addLayout(field_row(m_search, m_search_history), 1);
   auto* options = new QHBoxLayout;
   options->setSpacing(scaled(5));
   options->addLayout(column({m_options[regex]}));
@@ -161,7 +215,7 @@ void FormReplace::build_layout() {
   search->addLayout(options);
 
   QVBoxLayout* replace = group_layout(m_replace_group);
-  replace->addWidget(m_replace, 1);
+  replace->addLayout(field_row(m_replace, m_replace_history), 1);
   replace->addWidget(m_options[literal_replacement]);
 
   QVBoxLayout* filters = group_layout(m_filter_group);
@@ -169,7 +223,11 @@ void FormReplace::build_layout() {
   filters->addLayout(row(m_exclude_label, m_exclude));
   filters->addWidget(m_options[auto_subfolders]);
 
-  auto* root = new QVBoxLayout(this);
+  // The controls sit in a scroll area: a window too small for them scrolls the page
+  // instead of squeezing the controls over one another.
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("replaceControls"));
+  auto* root = new QVBoxLayout(content);
   root->setSpacing(scaled(5));
   root->setContentsMargins(scaled(7), scaled(7), scaled(7), scaled(7));
   root->addWidget(m_search_group, 3);
@@ -179,6 +237,16 @@ void FormReplace::build_layout() {
   root->addWidget(m_filter_group, 0);
   root->addSpacing(scaled(1));
   root->addLayout(row(m_encoding_label, m_encoding));
+  auto* area = new QScrollArea;
+  area->setObjectName(QStringLiteral("replaceScroll"));
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setWidget(content);
+  content->setAutoFillBackground(false);
+  area->viewport()->setAutoFillBackground(false);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(area);
 
   // Tab order follows the page from top to bottom.
   QWidget* order[] = {m_search, m_options[regex], m_options[whole_words], m_options[match_case],
@@ -219,6 +287,11 @@ void FormReplace::load_settings() {
   if (m_values.include.empty() && m_include->count() > 0) m_values.include = from_qt(m_include->itemText(0));
   m_values.exclude = record.exclude_filter;
   if (m_values.exclude.empty() && m_exclude->count() > 0) m_values.exclude = from_qt(m_exclude->itemText(0));
+  // The texts of the last run come back from the state folder, not from the settings.
+  m_history = m_history_as_loaded = load_text_history(text_history_path());
+  m_values.search = from_qt(m_history.last_search);
+  m_replace->setPlainText(m_history.last_replacement);
+  enable_history_buttons();
   push_values();
 }
 
@@ -262,6 +335,7 @@ FormReplace::Values FormReplace::current_values() const {
 std::wstring FormReplace::replacement_text() const { return m_replace->program_text(); }
 
 void FormReplace::save_settings() {
+  save_text_history();
   if (!m_valid) return;
   AppSettings& record = settings();
   record.modes = m_values.modes;
@@ -278,6 +352,47 @@ void FormReplace::save_settings() {
   record.exclude_filter = m_values.exclude;
 }
 
+void FormReplace::record_texts() {
+  m_history.last_search = m_search->toPlainText();
+  m_history.last_replacement = m_replace->toPlainText();
+  TextHistory::record(m_history.searches, m_history.last_search);
+  TextHistory::record(m_history.replacements, m_history.last_replacement);
+  enable_history_buttons();
+}
+
+void FormReplace::enable_history_buttons() {
+  m_search_history->setEnabled(!m_history.searches.isEmpty());
+  m_replace_history->setEnabled(!m_history.replacements.isEmpty());
+}
+
+void FormReplace::save_text_history() const {
+  if (m_shown && m_history != m_history_as_loaded) ui::save_text_history(text_history_path(), m_history);
+}
+
+QToolButton* FormReplace::history_button(const RichTextField* field) const {
+  return field == m_search ? m_search_history : field == m_replace ? m_replace_history : nullptr;
+}
+
+void FormReplace::show_text_history(RichTextField* field) {
+  const QStringList& entries = field == m_search ? m_history.searches : m_history.replacements;
+  if (entries.isEmpty()) return;
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("textHistory"));
+  for (const QString& entry : entries) {
+    QAction* action = menu.addAction(menu_line(entry));
+    action->setData(entry);
+    action->setToolTip(entry);
+  }
+  menu.setActiveAction(menu.actions().front());
+  QAction* chosen = menu.exec(field->mapToGlobal(QPoint(0, field->height())));
+  if (chosen == nullptr) return;
+  QTextCursor cursor(field->document());
+  cursor.select(QTextCursor::Document);
+  cursor.insertText(chosen->data().toString());
+  field->setTextCursor(cursor);
+  field->setFocus(Qt::PopupFocusReason);
+}
+
 void FormReplace::reset_encoding() {
   m_values.encoding = locale_encoding_text();
   select_encoding(m_values.encoding);
@@ -287,6 +402,13 @@ void FormReplace::reset_encoding() {
 // A group box's access key always reaches its text field, not the control of the group
 // that last had the focus.
 bool FormReplace::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && (watched == m_search || watched == m_replace)) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Down && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+      show_text_history(static_cast<RichTextField*>(watched));
+      return true;
+    }
+  }
   if (event->type() == QEvent::Shortcut) {
     if (watched == m_search_group) return m_search->setFocus(Qt::ShortcutFocusReason), true;
     if (watched == m_replace_group) return m_replace->setFocus(Qt::ShortcutFocusReason), true;
@@ -299,7 +421,18 @@ void FormReplace::mouseDoubleClickEvent(QMouseEvent* event) {
   FormBase::mouseDoubleClickEvent(event);
 }
 
+void FormReplace::show_syntax() {
+  const std::uint32_t flags = settings().flags;
+  QString text = QStringLiteral("Regular e&xpression");
+  if (flags & option_bit::syntax_basic)
+    text += QStringLiteral(" (%1)").arg(string_text(posix_basic_text));
+  else if (flags & option_bit::syntax_extended)
+    text += QStringLiteral(" (%1)").arg(string_text(posix_extended_text));
+  m_options[regex]->setText(text);
+}
+
 void FormReplace::settings_changed() {
+  show_syntax();
   const std::wstring& stored = settings().encoding;
   if (stored == m_values.encoding || m_encoding->count() == 0) return;
   const int index = m_encoding->findText(to_qt(stored), Qt::MatchFixedString);
@@ -314,10 +447,13 @@ void FormReplace::apply_fonts() {
   const QFont field_font = program_font(m_search->font(), m_field_base_twips, m_field_face, face_limit);
   m_search->setFont(field_font);
   m_replace->setFont(field_font);
+  set_least_height(m_search);
+  set_least_height(m_replace);
   const QFont combo_font = program_font(m_include->font(), m_combo_base_twips, m_combo_face, face_limit);
   m_include->setFont(combo_font);
   m_exclude->setFont(combo_font);
-  if (layout() != nullptr) layout()->invalidate();
+  for (QLayout* changed : {layout(), findChild<QWidget*>(QStringLiteral("replaceControls"))->layout()})
+    if (changed != nullptr) changed->invalidate();
 }
 
 }  // namespace corvasta::ui

@@ -12,11 +12,13 @@
 
 #include "config/app_settings.h"
 #include "ui/form_base.h"
+#include "ui/text_history.h"
 
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QToolButton;
 
 namespace corvasta::ui {
 
@@ -66,12 +68,22 @@ class FormReplace : public FormBase {
 
   ReplaceCommands& commands() const { return *m_commands; }
 
+  // The search texts and replacements run before (Alt+Down in a field, or the drop button
+  // beside it, offers them). A command that ran puts its texts on top; they are the texts
+  // the page shows at the next start.
+  const TextHistory& text_history() const { return m_history; }
+  void record_texts();
+  // Offers the field's list below it; choosing an entry puts it into the field as one
+  // undoable change.
+  void show_text_history(RichTextField* field);
+
   RichTextField* search_field() const { return m_search; }
   RichTextField* replace_field() const { return m_replace; }
   EditableCombo* include_combo() const { return m_include; }
   EditableCombo* exclude_combo() const { return m_exclude; }
   QComboBox* encoding_combo() const { return m_encoding; }
   QCheckBox* option_box(Option which) const { return m_options[which]; }
+  QToolButton* history_button(const RichTextField* field) const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -87,6 +99,10 @@ class FormReplace : public FormBase {
   void push_values();
   void select_encoding(const std::wstring& text);
   void settings_changed();
+  void save_text_history() const;
+  void enable_history_buttons();
+  // The Regular expression box names the expression syntax when it is not Perl's.
+  void show_syntax();
 
   QGroupBox* m_search_group;
   RichTextField* m_search;
@@ -99,10 +115,14 @@ class FormReplace : public FormBase {
   EditableCombo* m_exclude;
   QLabel* m_encoding_label;
   QComboBox* m_encoding;
+  QToolButton* m_search_history;
+  QToolButton* m_replace_history;
   std::array<QCheckBox*, 7> m_options{};
   ReplaceCommands* m_commands;
 
   Values m_values;
+  TextHistory m_history;
+  TextHistory m_history_as_loaded;  // written back only when something differs
   SettingsCallback m_settings_watch{[this] { settings_changed(); }};
   bool m_valid = false;
   bool m_shown = false;

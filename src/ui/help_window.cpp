@@ -12,6 +12,7 @@
 
 #include "app/resource_strings.h"
 #include "ui/question.h"
+#include "ui/web_page.h"
 
 namespace corvasta::ui {
 namespace {
@@ -39,7 +40,15 @@ HelpWindow::HelpWindow(const QString& help_folder, QWidget* parent)
     : QMainWindow(parent), help_folder_(help_folder), browser_(new QTextBrowser(this)) {
   setObjectName(QStringLiteral("HelpWindow"));
   setWindowTitle(string_text(string_id::application_name) + QStringLiteral(" Help"));
-  browser_->setOpenExternalLinks(true);
+  // Pages of the manual open here; a web address goes to the desktop's browser, or to a
+  // message box naming it when there is none.
+  browser_->setOpenLinks(false);
+  connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
+    if (link.isRelative() || link.isLocalFile() || link.scheme() == QLatin1String("qrc"))
+      browser_->setSource(link);
+    else
+      open_web_page(this, link);
+  });
   browser_->setSearchPaths({help_folder_ + QStringLiteral("/html")});
   setCentralWidget(browser_);
 

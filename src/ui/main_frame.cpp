@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -33,6 +32,7 @@
 #include "ui/service_hooks.h"
 #include "ui/splitter_pane.h"
 #include "ui/status_bar.h"
+#include "ui/web_page.h"
 
 namespace corvasta::ui {
 namespace {
@@ -173,7 +173,7 @@ void MainFrame::add_frame_commands() {
                 Pane* pane = current_pane();
                 if (!pane || !pane->open_pane_help()) open_help();
               }});
-  add_command(forums, {.run = [] { QDesktopServices::openUrl(QUrl(maker_forum_address())); }});
+  add_command(forums, {.run = [this] { open_web_page(this, QUrl(maker_forum_address())); }});
   add_command(exit, {.run = [this] { close(); }});
   add_command(refresh_idle_text, {.run = [this] { status_->show_idle_text(); }});
   for (unsigned n = 0; n < recent_folder_count; ++n) {

@@ -17,6 +17,8 @@ MainPanel::MainPanel(QWidget* parent)
   lower_ = new TabbedPaneBtm(splitter_);
   splitter_->addWidget(upper_);
   splitter_->addWidget(lower_);
+  // The log keeps a few lines in view however the bar is dragged.
+  splitter_->setCollapsible(1, false);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(splitter_);

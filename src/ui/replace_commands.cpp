@@ -47,6 +47,15 @@ void put_caret_at_fault(RichTextField* field, const std::wstring& text, std::ptr
   field->setFocus();
 }
 
+// "No files matched %s"; a filter that holds ';' or ',' is most likely a list written the
+// way other programs want it, so a hint follows.
+QString no_files_matched_text(const QString& include) {
+  QString text = string_text(string_id::no_files_matched).replace(QLatin1String("%s"), include);
+  if (include.contains(QLatin1Char(';')) || include.contains(QLatin1Char(',')))
+    text += QStringLiteral("\n\nSeparate wildcards with blanks, for example \"*.txt *.htm\", not with ';' or ','.");
+  return text;
+}
+
 bool has_search_text(const FormReplace& form) { return !form.search_field()->document()->isEmpty(); }
 
 bool busy() { return rules::busy(); }
@@ -160,8 +169,7 @@ std::unique_ptr<RunSetup> ReplaceCommands::prepare_run() {
     switch (run->gather(*context)) {
       case RunSetup::Gathered::cancelled: return nullptr;
       case RunSetup::Gathered::none_matched:
-        warn(&m_form,
-             string_text(string_id::no_files_matched).replace(QLatin1String("%s"), to_qt(m_form.values().include)));
+        warn(&m_form, no_files_matched_text(to_qt(m_form.values().include)));
         m_form.include_combo()->setFocus();
         return nullptr;
       case RunSetup::Gathered::files: break;
@@ -177,6 +185,7 @@ void ReplaceCommands::run_replace(std::unique_ptr<ReplaceCommand> command) {
   if (LogSink* log = log_sink()) log->ShowLog();
   try {
     undo_store().Run(std::move(command));
+    m_form.record_texts();
     m_form.include_combo()->record(to_qt(m_form.values().include), FormReplace::history_limit);
     if (folder_source* source = the_folder_source()) emit folder_used(source->current_path());
     if ((settings().flags & option_bit::reload_test_file) && test_pane() != nullptr) test_pane()->Reload();
@@ -188,9 +197,18 @@ void ReplaceCommands::run_replace(std::unique_ptr<ReplaceCommand> command) {
 void ReplaceCommands::test_find(bool show_subexpressions) {
   if (!validate()) return;
   std::vector<std::wstring> texts;
+  std::int64_t before_start = 0, before_end = 0;
+  if (TestPaneAccess* pane = test_pane()) pane->GetSelection(before_start, before_end);
   const std::optional<bool> found =
       run_test_command(std::make_unique<TestFindCommand>(RunSetup(describe_run(m_form)).search_spec(), texts));
   if (!found) return;
+  m_form.record_texts();
+  // The search starts after the selection; a match before that end was found from the top.
+  std::int64_t match_start = 0, match_end = 0;
+  if (TestPaneAccess* pane = test_pane(); *found && pane != nullptr) pane->GetSelection(match_start, match_end);
+  emit status_text(*found && match_start < before_end ? QStringLiteral("Test Find passed the end of the text and "
+                                                                       "went on from the start.")
+                                                      : QString());
   if (!*found)
     warn(&m_form, string_text(string_id::no_match));
   else if (show_subexpressions)
@@ -200,6 +218,7 @@ void ReplaceCommands::test_find(bool show_subexpressions) {
 void ReplaceCommands::test_replace() {
   if (!validate()) return;
   const std::optional<bool> found = run_test_command(std::make_unique<TestReplaceCommand>(RunSetup(describe_run(m_form)).search_spec()));
+  if (found) m_form.record_texts();
   if (found && !*found) warn(&m_form, string_text(string_id::no_match));
 }
 

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QSplitterHandle>
 
+#include <algorithm>
+
 namespace corvasta::ui {
 namespace {
 
@@ -37,8 +39,16 @@ void SplitterPane::set_first_size(int size) {
   // The second widget stretches, so the first keeps its size as the window is resized.
   setStretchFactor(0, 0);
   setStretchFactor(1, 1);
-  const int total = orientation() == Qt::Horizontal ? width() : height();
-  setSizes({std::max(0, size), std::max(1, total - size - handleWidth())});
+  const bool across = orientation() == Qt::Horizontal;
+  const int total = across ? width() : height();
+  // A size stored in a larger window is kept within this one, leaving the second widget
+  // the least it needs.
+  if (count() > 1) {
+    const QSize least = widget(1)->minimumSizeHint().expandedTo(widget(1)->minimumSize());
+    size = std::min(size, total - handleWidth() - (across ? least.width() : least.height()));
+  }
+  size = std::max(0, size);
+  setSizes({size, std::max(1, total - size - handleWidth())});
 }
 
 int SplitterPane::first_size() const {

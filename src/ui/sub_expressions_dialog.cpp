@@ -48,7 +48,7 @@ SubExpressionsDialog::SubExpressionsDialog(const std::vector<std::wstring>& text
   list_->header()->resizeSection(0, list_->fontMetrics().horizontalAdvance(string_text(string_id::number_column)) +
                                         number_padding);
   list_->header()->resizeSection(1, contents_width);
-  for (std::size_t i = 1; i < texts.size(); ++i)
+  for (std::size_t i = 0; i < texts.size(); ++i)
     new QTreeWidgetItem(list_, {QStringLiteral("$%1").arg(i), shown_text(texts[i])});
   if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0));
 

@@ -24,6 +24,8 @@ class TabbedPane : public Pane, public CommandTarget {
   void activate_page(int index);
   // Whether the focus is in the pane or one of its descendants.
   bool holds_focus() const;
+  // As small as the tab control may be: its tabs above the least its pages need.
+  QSize minimumSizeHint() const override { return tabs_->minimumSizeHint(); }
 
  protected:
   QWidget* focus_target() const override { return tabs_->currentWidget(); }

@@ -89,18 +89,29 @@ bool TestPane::LoadFile(const std::wstring& path, const std::wstring& encoding) 
   } catch (const errors::BaseException& failure) {
     text_->clear();
     text_->clear_undo_history();
+    show_file_in_tab();
     warn(this, to_qt(failure.message()));
     return false;
   } catch (const std::exception& failure) {
     text_->clear();
     text_->clear_undo_history();
+    show_file_in_tab();
     warn(this, QString::fromUtf8(failure.what()));
     return false;
   }
   path_ = path;
   encoding_ = encoding;
   text_->clear_undo_history();  // also marks the text unmodified
+  show_file_in_tab();
   return true;
+}
+
+void TestPane::show_file_in_tab() {
+  QTabWidget* tabs = enclosing_tab_widget(this);
+  if (tabs == nullptr) return;
+  const QString shown = path_.empty() ? QStringLiteral("No test file loaded")
+                                      : QStringLiteral("%1 (%2)").arg(to_qt(path_), to_qt(encoding_));
+  tabs->setTabToolTip(tabs->indexOf(this), shown);
 }
 
 void TestPane::Reload() {
@@ -240,6 +251,7 @@ bool TestPane::save_as() {
   // The stamp stays the loaded file's, so the next Reload loads the saved file.
   text_->document()->setModified(false);
   path_ = chosen_path;
+  show_file_in_tab();
   return true;
 }
 

@@ -76,6 +76,8 @@ class TestPane : public BorderPane, public CommandTarget, public TestPaneAccess,
 
  private:
   bool breaks_are_crlf() const;
+  // The Test tab's tooltip names the file the text came from (or was saved to).
+  void show_file_in_tab();
   // Control positions (wide characters, one per line break) against the widget's.
   int widget_position(std::int64_t position) const;
   std::int64_t control_position(int widget_position) const;

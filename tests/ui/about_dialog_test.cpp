@@ -1,5 +1,7 @@
 #include "ui/about_dialog.h"
 
+#include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QtTest>
 
@@ -24,6 +26,25 @@ class AboutDialogTest : public QObject {
     AboutDialog dialog(nullptr, empty);
     QCOMPARE(dialog.version_text(), QStringLiteral("Corvasta Version  (64-bit)"));
     QCOMPARE(dialog.legal_notice(), QString());
+  }
+
+  // Below the OK button only the dialog's margin, in the font it is made with and in a much
+  // larger one set later (as a desktop's style may do).
+  void no_empty_strip_under_ok() {
+    for (const int points : {0, 24}) {
+      AboutDialog dialog;
+      if (points > 0) {
+        QFont larger = dialog.font();
+        larger.setPointSize(points);
+        dialog.setFont(larger);
+      }
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      auto* ok = dialog.findChild<QPushButton*>();
+      const int below = dialog.height() - ok->geometry().bottom() - 1;
+      QCOMPARE(below, dialog.layout()->contentsMargins().bottom());
+      for (const QLabel* label : dialog.findChildren<QLabel*>()) QVERIFY(label->width() >= label->sizeHint().width());
+    }
   }
 
   void ok_and_enter_close_it() {

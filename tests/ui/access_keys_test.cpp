@@ -91,6 +91,7 @@ class AccessKeysTest : public QObject {
   void initTestCase() { QApplication::setStyle(QStringLiteral("Fusion")); }
 
   void init() {
+    corvasta::test::forget_text_history();
     settings().folder = disk.wide();
     settings().modes = 0;
     frame = std::make_unique<MainFrame>();

@@ -57,6 +57,7 @@ class CommandTableTest : public QObject {
 
  private slots:
   void init() {
+    corvasta::test::forget_text_history();
     settings().flags = default_option_flags;
     settings().folder = disk.wide();
     disk.file(QStringLiteral("a.txt"), "colour\n");
@@ -138,5 +139,5 @@ class CommandTableTest : public QObject {
   }
 };
 
-QTEST_MAIN(CommandTableTest)
+int main(int argc, char** argv) { return corvasta::test::run_in_own_home<CommandTableTest>(argc, argv); }
 #include "command_table_test.moc"

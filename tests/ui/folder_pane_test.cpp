@@ -3,6 +3,7 @@
 // prompt, and the folder remembered between runs.
 #include <QApplication>
 #include <QStandardPaths>
+#include <QStyle>
 
 #include "config/app_settings.h"
 #include "engine/undo_store.h"
@@ -37,6 +38,16 @@ class FolderPaneTest : public QObject {
     QStringList names;
     for (const std::wstring& path : paths) names << qt(path).mid(disk.path().size() + 1);
     return names;
+  }
+  QPoint check_box_centre(QTreeWidgetItem* item) {
+    const QRect row = tree->visualItemRect(item);
+    const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+    const int side = tree->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, tree);
+    return {row.left() + margin + side / 2, row.center().y()};
+  }
+  QPoint name_point(QTreeWidgetItem* item) {
+    const QRect row = tree->visualItemRect(item);
+    return {row.right() - 4, row.center().y()};
   }
   void set_auto_subfolders(bool on) {
     settings().modes = on ? settings().modes | mode_bit::auto_subfolders : settings().modes & ~mode_bit::auto_subfolders;
@@ -82,6 +93,59 @@ class FolderPaneTest : public QObject {
     QCOMPARE(tree->checked_count(), std::size_t{2});
     b->setCheckState(0, Qt::Unchecked);
     QCOMPARE(checked(), QStringList({"top/a"}));
+  }
+
+  // Ticking by mouse leaves the selection where it is and never asks about the backups,
+  // not even for the first folder ticked, which otherwise becomes the current one.
+  void clicking_a_check_box_neither_selects_nor_asks() {
+    QTreeWidgetItem* b = item_at(QStringLiteral("top/b"));
+    QVERIFY(item_at(QStringLiteral("top/a")));
+    corvasta::undo_store().backups_exist = true;
+    Answers answers;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, check_box_centre(b));
+    QCOMPARE(checked(), QStringList({"top/b"}));
+    QCOMPARE(qt(tree->current_path()), disk.path(QStringLiteral("top/a")));
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, check_box_centre(b));  // ticks twice
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, check_box_centre(b));
+    QCOMPARE(checked(), QStringList());
+    QCOMPARE(qt(tree->current_path()), disk.path(QStringLiteral("top/a")));
+    QVERIFY(answers.asked.empty());
+    QVERIFY(corvasta::undo_store().backups_exist);
+  }
+
+  // Clicking another folder's name asks; Cancel leaves the current folder, the highlighted
+  // row and every tick as they were, Yes moves.
+  void cancel_in_the_question_leaves_the_tree_as_it_was() {
+    QTreeWidgetItem* b = item_at(QStringLiteral("top/b"));
+    b->setCheckState(0, Qt::Checked);
+    QTreeWidgetItem* a = item_at(QStringLiteral("top/a"));
+    corvasta::undo_store().backups_exist = true;
+    {
+      Answers cancel({QMessageBox::Cancel});
+      QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, name_point(b));
+      QCOMPARE(cancel.asked.size(), std::size_t{1});
+    }
+    QCOMPARE(tree->currentItem(), a);
+    QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem*>({a}));
+    QCOMPARE(checked(), QStringList({"top/b"}));
+    {
+      // The question's box takes the release of the refused press; the next click on a box
+      // still ticks.
+      Answers cancel({QMessageBox::Cancel});
+      QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, name_point(b));
+      QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, check_box_centre(b));
+      QCOMPARE(checked(), QStringList());
+      QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, check_box_centre(b));
+      QCOMPARE(checked(), QStringList({"top/b"}));
+      QCOMPARE(tree->currentItem(), a);
+    }
+    corvasta::test::FakeLog log;
+    corvasta::test::FakeContext context;
+    Answers yes({QMessageBox::Yes});
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, name_point(b));
+    QCOMPARE(yes.asked.size(), std::size_t{1});
+    QCOMPARE(tree->currentItem(), b);
+    QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem*>({b}));
   }
 
   void checking_with_and_without_automatic_subfolders_data() {
@@ -132,6 +196,23 @@ class FolderPaneTest : public QObject {
     QTreeWidgetItem* top = item_at(QStringLiteral("top"));
     top->setExpanded(false);
     QCOMPARE(checked(), QStringList({"top/a/a1"}));
+  }
+
+  // Another program makes, renames and removes folders: the ticks of the folders that
+  // stayed (or were only renamed) and the current folder are kept, without F5.
+  void changes_on_disk_keep_ticks_and_selection() {
+    item_at(QStringLiteral("top/b"))->setCheckState(0, Qt::Checked);
+    item_at(QStringLiteral("top/a"))->setCheckState(0, Qt::Checked);
+    QVERIFY(item_at(QStringLiteral("other")));
+    disk.folder(QStringLiteral("top/c"));
+    QTRY_VERIFY(tree->watched_folders().contains(disk.path(QStringLiteral("top"))) &&
+                item_at(QStringLiteral("top/c")) != nullptr);
+    QVERIFY(item_at(QStringLiteral("other")));
+    QVERIFY(QDir().rename(disk.path(QStringLiteral("top/b")), disk.path(QStringLiteral("top/bee"))));
+    QTRY_COMPARE(checked(), QStringList({"top/bee", "top/a"}));
+    QVERIFY(QDir(disk.path(QStringLiteral("top/a"))).removeRecursively());
+    QTRY_COMPARE(checked(), QStringList({"top/bee"}));
+    QCOMPARE(qt(tree->current_path()), disk.path(QStringLiteral("other")));
   }
 
   void hidden_folders_follow_the_option_and_a_change_clears_checks() {

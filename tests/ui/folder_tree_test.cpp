@@ -136,6 +136,18 @@ class FolderTreeTest : public QObject {
     QVERIFY(row_shown(folder->child(2)));
   }
 
+  // A window made smaller keeps the selected folder in view.
+  void shrinking_keeps_the_selected_folder_in_view() {
+    for (int index = 0; index < 40; ++index) disk.folder(QStringLiteral("a%1").arg(index, 2, 10, QLatin1Char('0')));
+    tree->populate_root();
+    QVERIFY(tree->select_path(disk.wide(QStringLiteral("a39")), false));
+    QCoreApplication::processEvents();
+    tree->resize(300, 120);
+    QCoreApplication::processEvents();
+    const QRect row = tree->visualItemRect(tree->currentItem());
+    QVERIFY(row.top() >= 0 && row.bottom() <= tree->viewport()->height());
+  }
+
   // A long name is shown whole, reached by scrolling sideways, never cut short with "...".
   void long_names_scroll_sideways() {
     const QString name = QStringLiteral("a_folder_with_a_name_far_longer_than_the_folder_column_is_wide");
@@ -247,6 +259,63 @@ class FolderTreeTest : public QObject {
     QTest::keyClick(tree.get(), Qt::Key_F5);
     QCOMPARE(qt(*tree->item_path()), disk.path(QStringLiteral("alpha/two")));
     QVERIFY(item_at(QStringLiteral("delta")));
+  }
+
+  // Folders made, renamed and removed by another program show without F5; the items that
+  // stayed keep what is open and the selection, a renamed folder keeps its item.
+  void notices_folders_made_renamed_and_removed() {
+    Answers answers;
+    QTreeWidgetItem* one = item_at(QStringLiteral("alpha/one"));
+    QVERIFY(one);
+    tree->expand_item(one);
+    QTreeWidgetItem* two = item_at(QStringLiteral("alpha/two"));
+    QTreeWidgetItem* alpha = two->parent();
+    QVERIFY(tree->watched_folders().contains(disk.path(QStringLiteral("alpha/one"))));
+
+    disk.folder(QStringLiteral("alpha/three"));
+    QTRY_COMPARE(child_names(alpha), QStringList({"one", "three", "two"}));
+    QCOMPARE(alpha->child(0), one);
+    QVERIFY(one->isExpanded());
+
+    QVERIFY(QDir().rename(disk.path(QStringLiteral("alpha/one")), disk.path(QStringLiteral("alpha/zeta"))));
+    QTRY_COMPARE(child_names(alpha), QStringList({"three", "two", "zeta"}));
+    QCOMPARE(alpha->child(2), one);
+    QVERIFY(one->isExpanded());
+    QCOMPARE(qt(*tree->item_path(one->child(0))), disk.path(QStringLiteral("alpha/zeta/deep")));
+    QTRY_VERIFY(tree->watched_folders().contains(disk.path(QStringLiteral("alpha/zeta"))));
+    QVERIFY(!tree->watched_folders().contains(disk.path(QStringLiteral("alpha/one"))));
+
+    QVERIFY(QDir(disk.path(QStringLiteral("alpha/three"))).removeRecursively());
+    QTRY_COMPARE(child_names(alpha), QStringList({"two", "zeta"}));
+    QCOMPARE(tree->currentItem(), two);
+    // A folder's last subfolder gone: no expand button; a first one made: the button again.
+    QVERIFY(QDir(disk.path(QStringLiteral("alpha/zeta/deep"))).removeRecursively());
+    QTRY_COMPARE(one->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
+    disk.folder(QStringLiteral("alpha/zeta/again"));
+    QTRY_COMPARE(child_names(one), QStringList({"again"}));
+    QCOMPARE(one->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    QVERIFY(answers.asked.empty());
+  }
+
+  // The selected folder removed: the selection moves to the folder that held it.
+  void selected_folder_removed() {
+    QTreeWidgetItem* deep = item_at(QStringLiteral("alpha/one/deep"));
+    QVERIFY(deep);
+    QTreeWidgetItem* alpha = deep->parent()->parent();
+    QVERIFY(QDir(disk.path(QStringLiteral("alpha/one"))).removeRecursively());
+    QTRY_COMPARE(child_names(alpha), QStringList({"two"}));
+    QCOMPARE(tree->currentItem(), alpha);
+  }
+
+  // A collapsed folder, whose items are gone, is no longer watched.
+  void collapsed_folders_are_not_watched() {
+    QTreeWidgetItem* one = item_at(QStringLiteral("alpha/one"));
+    tree->expand_item(one);
+    QTreeWidgetItem* alpha = one->parent();
+    tree->setCurrentItem(alpha);
+    alpha->setExpanded(false);
+    QVERIFY(!tree->watched_folders().contains(disk.path(QStringLiteral("alpha"))));
+    QVERIFY(!tree->watched_folders().contains(disk.path(QStringLiteral("alpha/one"))));
   }
 
   // A folder that cannot be listed (here: gone since it was shown) simply has no children.

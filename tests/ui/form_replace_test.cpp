@@ -9,9 +9,11 @@
 #include <QLineEdit>
 #include <QShortcut>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QTimer>
 
 #include <cmath>
+#include <functional>
 
 #include "config/app_settings.h"
 #include "engine/undo_store.h"
@@ -98,9 +100,26 @@ class FormReplaceTest : public QObject {
     QTest::keyClicks(field, text);
   }
   void set_include(const QString& text) { form().include_combo()->setEditText(text); }
+  // Opens a field's history list with open and picks its entry at index from the keyboard.
+  void choose_from_history(corvasta::ui::RichTextField* field, int index, const std::function<void()>& open) {
+    bool picked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* popup = QApplication::activePopupWidget();
+      if (popup == nullptr || picked) return;
+      picked = true;
+      for (int step = 0; step < index; ++step) QTest::keyClick(popup, Qt::Key_Down);
+      QTest::keyClick(popup, Qt::Key_Return);
+    });
+    poll.start(10);
+    open();
+    QVERIFY(picked);
+    QCOMPARE(QApplication::focusWidget(), field);
+  }
 
  private slots:
   void init() {
+    corvasta::test::forget_text_history();
     reset_settings();
     while (undo_store().undo_count() || undo_store().redo_count()) {
       corvasta::test::FakeContext context;
@@ -410,17 +429,77 @@ class FormReplaceTest : public QObject {
     QCOMPARE(form().commands().can_undo(), kept);
   }
 
+  // The described text, and a hint after it for a list written with ';' or ','.
+  void no_files_matched_data() {
+    QTest::addColumn<QString>("include");
+    QTest::addColumn<QString>("message");
+    const QString hint =
+        QStringLiteral("\n\nSeparate wildcards with blanks, for example \"*.txt *.htm\", not with ';' or ','.");
+    QTest::newRow("plain") << "*.none" << "No files matched *.none";
+    QTest::newRow("semicolon") << "*.none;*.nix" << "No files matched *.none;*.nix" + hint;
+    QTest::newRow("comma") << "*.none, *.nix" << "No files matched *.none, *.nix" + hint;
+  }
   void no_files_matched() {
+    QFETCH(QString, include);
+    QFETCH(QString, message);
     check(QStringLiteral("top"));
     type(form().search_field(), QStringLiteral("red"));
-    set_include(QStringLiteral("*.none"));
+    set_include(include);
     Answers answers;
     form().commands().replace_all();
     QCOMPARE(answers.asked.size(), std::size_t{1});
-    QCOMPARE(answers.asked[0].text, QStringLiteral("No files matched *.none"));
+    QCOMPARE(answers.asked[0].text, message);
     QCOMPARE(answers.asked[0].caption, QStringLiteral("Corvasta"));
     QCOMPARE(form().include_combo()->entries(), FormReplace::initial_include_entries);
     QCOMPARE(undo_store().undo_count(), std::size_t{0});
+  }
+
+  // Replace All and the test commands put their texts on top of the lists; Alt+Down (or the
+  // drop button) offers them; the texts of the last run come back at the next start, read
+  // from the state folder beside the undo journal.
+  void search_and_replacement_history() {
+    QVERIFY(!form().history_button(form().search_field())->isEnabled());
+    check(QStringLiteral("top"));
+    for (const QString& search : {QStringLiteral("red"), QStringLiteral("apple"), QStringLiteral("red")}) {
+      type(form().search_field(), search);
+      type(form().replace_field(), search.toUpper());
+      form().commands().replace_all();
+    }
+    QCOMPARE(form().text_history().searches, QStringList({"red", "apple"}));
+    QCOMPARE(form().text_history().replacements, QStringList({"RED", "APPLE"}));
+    QVERIFY(form().history_button(form().search_field())->isEnabled());
+
+    choose_from_history(form().search_field(), 1, [&] {
+      form().search_field()->setFocus();
+      QTest::keyClick(form().search_field(), Qt::Key_Down, Qt::AltModifier);
+    });
+    QCOMPARE(form().search_field()->toPlainText(), QStringLiteral("apple"));
+    QTest::keyClick(form().search_field(), Qt::Key_Z, Qt::ControlModifier);  // one step back
+    QCOMPARE(form().search_field()->toPlainText(), QStringLiteral("red"));
+    choose_from_history(form().replace_field(), 0,
+                        [&] { form().history_button(form().replace_field())->click(); });
+    QCOMPARE(form().replace_field()->toPlainText(), QStringLiteral("RED"));
+
+    window.reset();
+    const QString kept = qEnvironmentVariable("XDG_STATE_HOME") + "/Orlend/Corvasta/text-history.json";
+    QVERIFY(QFile::exists(kept));
+    QCOMPARE(corvasta::ui::text_history_path(), kept);
+    window = std::make_unique<Window>();
+    QCOMPARE(form().search_field()->toPlainText(), QStringLiteral("red"));  // as last run
+    QCOMPARE(form().replace_field()->toPlainText(), QStringLiteral("RED"));
+    QCOMPARE(form().text_history().searches, QStringList({"red", "apple"}));
+  }
+
+  // At most 16 texts, newest first; a text run again moves up, letter case counting.
+  void history_keeps_sixteen() {
+    QStringList list;
+    for (int n = 0; n < 20; ++n) corvasta::ui::TextHistory::record(list, QStringLiteral("t%1").arg(n));
+    corvasta::ui::TextHistory::record(list, QStringLiteral("t10"));
+    corvasta::ui::TextHistory::record(list, QStringLiteral("T10"));
+    corvasta::ui::TextHistory::record(list, QString());
+    QCOMPARE(list.size(), corvasta::ui::TextHistory::limit);
+    QCOMPARE(list.mid(0, 4), QStringList({"T10", "t10", "t19", "t18"}));
+    QCOMPARE(list.back(), QStringLiteral("t5"));
   }
 
   // The include list: a text differing only in case replaces its entry at the top; a new

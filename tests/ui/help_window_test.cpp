@@ -10,7 +10,10 @@
 #include <QTest>
 #include <QTextBrowser>
 
+#include <utility>
+
 #include "ui/help_window.h"
+#include "ui/question.h"
 
 using corvasta::ui::find_help_folder;
 using corvasta::ui::HelpWindow;
@@ -85,6 +88,41 @@ class HelpWindowTest : public QObject {
     QVERIFY(window.browser().isBackwardAvailable());
     window.browser().backward();
     QCOMPARE(window.browser().source().fileName(), QStringLiteral("index.htm"));
+  }
+
+  // From the keyboard: a link to a page of the manual opens it here; a web address goes to
+  // the browser, and with none to start, a message box names the address.
+  void links_to_pages_open_here_web_addresses_outside() {
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("html")));
+    for (const auto& [name, body] :
+         {std::pair{"index.htm", "<a href=\"http://127.0.0.1:9/x\">web</a> <a href=\"UILog.htm\">log</a>"},
+          std::pair{"UILog.htm", "the log"}}) {
+      QFile page(folder.filePath(QStringLiteral("html/") + QLatin1String(name)));
+      QVERIFY(page.open(QIODevice::WriteOnly));
+      page.write(QByteArray("<html><head><title>t</title></head><body>") + body + "</body></html>");
+    }
+    qputenv("PATH", "/nonexistent");
+    qunsetenv("BROWSER");
+    QStringList asked;
+    corvasta::ui::set_answerer([&](const corvasta::ui::Question& question) {
+      asked << question.text;
+      return QMessageBox::Ok;
+    });
+    HelpWindow window(folder.path());
+    window.show_topic(QString());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.browser().setFocus();
+    QTest::keyClick(&window.browser(), Qt::Key_Tab);
+    QTest::keyClick(&window.browser(), Qt::Key_Return);
+    QCOMPARE(window.browser().source().fileName(), QStringLiteral("index.htm"));
+    QCOMPARE(asked, QStringList{QStringLiteral("No web browser could be started to open this address:\n"
+                                               "http://127.0.0.1:9/x")});
+    QTest::keyClick(&window.browser(), Qt::Key_Tab);
+    QTest::keyClick(&window.browser(), Qt::Key_Return);
+    QCOMPARE(window.browser().source().fileName(), QStringLiteral("UILog.htm"));
+    corvasta::ui::set_answerer(nullptr);
   }
 
   void pages_are_found_beside_an_installed_program() {

@@ -250,6 +250,18 @@ class MainFrameTest : public QObject {
     QCOMPARE(lower()->current_index(), 0);
   }
 
+  // Where no browser can be started, Help > Forums says so in a message box naming the
+  // address, instead of a line on the terminal.
+  void forums_without_a_browser_name_the_address() {
+    settings().web_site = L"http://127.0.0.1:9";
+    qputenv("PATH", "/nonexistent");
+    qunsetenv("BROWSER");
+    QVERIFY(frame_->execute(command_id::forums));
+    QCOMPARE(asked_.size(), 1);
+    QCOMPARE(asked_[0].text,
+             QStringLiteral("No web browser could be started to open this address:\nhttp://127.0.0.1:9/forums/"));
+  }
+
   void context_help_asks_the_current_pane() {
     QStringList topics;
     service_hooks().open_help = [&](const QString& topic) { topics << topic; };

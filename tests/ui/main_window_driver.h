@@ -28,6 +28,7 @@ class MainWindowDriver {
 
   // The settings of a first start, with the tree as the folder to show.
   void reset_settings() {
+    forget_text_history();  // the last search would otherwise come back in the next test
     AppSettings& record = settings();
     record.flags = default_option_flags;
     record.modes = 0;

@@ -1,5 +1,6 @@
 // The Options tab in the main window, driven by keys as a user drives it: a syntax chosen
-// and applied there is what the next Replace All from the Replace tab uses.
+// and applied there is what the next Replace All from the Replace tab uses, and what the
+// Replace tab shows.
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
@@ -42,6 +43,7 @@ class OptionsWindowTest : public QObject {
 
  private slots:
   void init() {
+    corvasta::test::forget_text_history();
     AppSettings& record = settings();
     record.flags = default_option_flags;
     record.modes = 0;
@@ -96,6 +98,9 @@ class OptionsWindowTest : public QObject {
     }
 
     press(Qt::Key_1, Qt::ControlModifier);
+    // The Replace page names a syntax other than Perl's next to its check box.
+    QCOMPARE(form()->option_box(FormReplace::regex)->text(),
+             posix_basic ? QStringLiteral("Regular e&xpression (POSIX basic)") : QStringLiteral("Regular e&xpression"));
     press(Qt::Key_X, Qt::AltModifier);
     QTRY_VERIFY(form()->option_box(FormReplace::regex)->isChecked());  // an access key clicks after a moment
     press(Qt::Key_S, Qt::AltModifier);

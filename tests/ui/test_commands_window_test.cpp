@@ -24,7 +24,9 @@
 #include "ui/main_frame.h"
 #include "ui/rich_text_field.h"
 #include "ui/service_hooks.h"
+#include "ui/status_bar.h"
 #include "ui/sub_expressions_dialog.h"
+#include "ui/tabbed_ctrl.h"
 #include "ui/test_pane.h"
 #include "ui_test_support.h"
 
@@ -90,6 +92,7 @@ class TestCommandsWindowTest : public QObject {
 
  private slots:
   void init() {
+    corvasta::test::forget_text_history();
     AppSettings& record = settings();
     record.flags = default_option_flags;
     record.modes = 0;
@@ -131,6 +134,9 @@ class TestCommandsWindowTest : public QObject {
     QCOMPARE(open_requests.size(), 1);
     QCOMPARE(open_requests[0].name_filters, QStringList{QStringLiteral("All files (*.*) (*)")});
     QCOMPARE(pane()->text_field().toPlainText(), QStringLiteral("line one\nline two\n"));
+    // The Test tab names the file and its encoding.
+    QTabWidget* tabs = enclosing_tab_widget(pane());
+    QCOMPARE(tabs->tabToolTip(tabs->indexOf(pane())), disk.path(QStringLiteral("sample.txt")) + " (UTF-8)");
     QVERIFY(pane()->isVisible());  // the Test page is in front
     frame->update_commands();
     QVERIFY(action(command_id::reload_test_file)->isEnabled());
@@ -173,14 +179,21 @@ class TestCommandsWindowTest : public QObject {
     QCOMPARE(selection(), std::make_pair(0, 3));
     press(Qt::Key_F3);
     QCOMPARE(selection(), std::make_pair(8, 11));
+    const QString idle = frame->status()->text();
+    QVERIFY(!idle.contains(QStringLiteral("Test Find")));
     press(Qt::Key_F3);
     QCOMPARE(selection(), std::make_pair(0, 3));
+    QCOMPARE(frame->status()->text(),
+             QStringLiteral("Test Find passed the end of the text and went on from the start."));
+    press(Qt::Key_F3);  // on from there: the status bar shows the folder again
+    QCOMPARE(selection(), std::make_pair(8, 11));
+    QCOMPARE(frame->status()->text(), idle);
     search_for(QStringLiteral("dog"), false);
     Answers answers;
     press(Qt::Key_F3);
     QCOMPARE(answers.asked.size(), std::size_t{1});
     QCOMPARE(answers.asked[0].text, QStringLiteral("No match for search expression"));
-    QCOMPARE(selection(), std::make_pair(0, 3));
+    QCOMPARE(selection(), std::make_pair(8, 11));
   }
 
   void line_and_word_starts_at_the_search_start_data() {
@@ -246,7 +259,7 @@ class TestCommandsWindowTest : public QObject {
     QVERIFY(!pane()->text_field().can_undo());
   }
 
-  // (a)|(b) on b: $1 took no part, $2 holds b. The window's rectangle is kept.
+  // (a)|(b) on b: $0, the whole match, first; $1 took no part, $2 holds b. The window's rectangle is kept.
   void subexpressions_window() {
     test_text(QStringLiteral("x\nb"));
     search_for(QStringLiteral("(a)|(b)|(\\n)"), true);
@@ -260,7 +273,7 @@ class TestCommandsWindowTest : public QObject {
     });
     press(Qt::Key_F3, Qt::ControlModifier);
     QCOMPARE(headers, (QStringList{QStringLiteral("Number"), QStringLiteral("Contents")}));
-    QCOMPARE(rows, (QList<QStringList>{{"$1", ""}, {"$2", ""}, {"$3", "\\n"}}));
+    QCOMPARE(rows, (QList<QStringList>{{"$0", "\\n"}, {"$1", ""}, {"$2", ""}, {"$3", "\\n"}}));
     QCOMPARE(selection(), std::make_pair(1, 2));  // the line break
     const ScreenRect kept = settings().registers_rect;
     QCOMPARE(kept.left, 40);
@@ -275,7 +288,7 @@ class TestCommandsWindowTest : public QObject {
       dialog.accept();
     });
     press(Qt::Key_F3, Qt::ControlModifier);
-    QCOMPARE(rows, (QList<QStringList>{{"$1", ""}, {"$2", "b"}}));
+    QCOMPARE(rows, (QList<QStringList>{{"$0", "b"}, {"$1", ""}, {"$2", "b"}}));
     QCOMPARE(reopened, QRect(40, 50, 300, 200));
   }
 

@@ -18,6 +18,7 @@
 #include "files/command_sinks.h"
 #include "fake_sinks.h"
 #include "ui/question.h"
+#include "ui/text_history.h"
 
 namespace corvasta::test {
 
@@ -63,6 +64,9 @@ class Answers {
   std::size_t m_next = 0;
 };
 
+// The Replace page puts back the texts of the last run; each test starts without them.
+inline void forget_text_history() { QFile::remove(ui::text_history_path()); }
+
 // A temporary folder with helpers that take paths relative to it.
 class TempTree {
  public:
@@ -98,6 +102,7 @@ int run_in_own_home(int argc, char** argv) {
   qputenv("HOME", home.path().toUtf8());
   qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
   qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
+  qputenv("XDG_STATE_HOME", (home.path() + "/.local/state").toUtf8());
   QDir().mkpath(home.path() + "/.local/share");
   QDir().mkpath(home.path() + "/Documents");
   QApplication application(argc, argv);

@@ -5,8 +5,8 @@
 #include "config/app_settings.h"
 #include "ui/question.h"
 #include "ui/wait_cursor.h"
+#include "ui/web_page.h"
 
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
@@ -19,11 +19,26 @@ namespace {
 // The system's own Internet defaults give up on a silent server after about this long.
 constexpr int transfer_timeout_ms = 30000;
 
-void tell(QWidget* parent, unsigned string_id) {
-  ui::ask(parent, ui::Question{ui::string_text(string_id), {}, QMessageBox::Ok, QMessageBox::Information});
+void tell(QWidget* parent, unsigned string_id, const QString& reason = {}) {
+  QString text = ui::string_text(string_id);
+  if (!reason.isEmpty()) text += QLatin1Char('\n') + reason;
+  ui::ask(parent, ui::Question{text, {}, QMessageBox::Ok, QMessageBox::Information});
 }
 
 }  // namespace
+
+QString no_version_reason() { return QStringLiteral("The version of this program is not known."); }
+
+QString no_connection_reason(const QString& detail) {
+  return QStringLiteral("There is no connection to the update server (%1).").arg(detail);
+}
+
+QString server_error_reason(int status, const QString& detail) {
+  const QString code = QStringLiteral("HTTP %1 %2").arg(status).arg(detail).trimmed();
+  return QStringLiteral("The update server answered with an error (%1).").arg(code);
+}
+
+QString unreadable_answer_reason() { return QStringLiteral("The answer of the update server could not be read."); }
 
 QUrl update_file_url(const QString& web_site) {
   QString site = web_site;
@@ -31,7 +46,7 @@ QUrl update_file_url(const QString& web_site) {
   return QUrl(site + QLatin1String(update_file_path));
 }
 
-std::optional<QByteArray> fetch_update_file(const QUrl& url) {
+std::optional<QByteArray> fetch_update_file(const QUrl& url, QString* failure) {
   QNetworkProxyFactory::setUseSystemConfiguration(true);
   QNetworkAccessManager manager;
   QNetworkRequest request(url);
@@ -56,10 +71,20 @@ std::optional<QByteArray> fetch_update_file(const QUrl& url) {
   if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
   if (!enough) answer += reply->read(static_cast<qint64>(update_file_read_limit) - answer.size());
   const bool failed = !enough && reply->error() != QNetworkReply::NoError;
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  QString reason;
+  if (failed && status.isValid())
+    reason = server_error_reason(status.toInt(),
+                                 reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+  else if (failed)
+    reason = no_connection_reason(reply->errorString());
+  else if (answer.isEmpty())
+    reason = unreadable_answer_reason();
   reply->abort();
   delete reply;
-  if (failed || answer.isEmpty()) return std::nullopt;
-  return answer;
+  if (reason.isEmpty()) return answer;
+  if (failure != nullptr) *failure = reason;
+  return std::nullopt;
 }
 
 void check_for_updates(QWidget* parent) {
@@ -67,15 +92,20 @@ void check_for_updates(QWidget* parent) {
 }
 
 void check_for_updates(QWidget* parent, const QString& web_site, std::optional<FixedVersion> running) {
+  if (!running) {
+    tell(parent, string_id::update_check_failed, no_version_reason());
+    return;
+  }
   std::optional<UpdateAnswer> answer;
-  if (running) {
+  QString failure;
+  {
     ui::WaitCursor wait;
-    if (const std::optional<QByteArray> file = fetch_update_file(update_file_url(web_site)))
+    if (const std::optional<QByteArray> file = fetch_update_file(update_file_url(web_site), &failure))
       answer = parse_update_answer(std::string_view(file->constData(), static_cast<std::size_t>(file->size())));
   }
   const QUrl page = answer ? QUrl(QString::fromUtf8(answer->address), QUrl::StrictMode) : QUrl();
   if (!answer || !page.isValid() || page.host().isEmpty()) {
-    tell(parent, string_id::update_check_failed);
+    tell(parent, string_id::update_check_failed, failure.isEmpty() ? unreadable_answer_reason() : failure);
     return;
   }
   if (!is_later_release(answer->latest, *running)) {
@@ -84,7 +114,7 @@ void check_for_updates(QWidget* parent, const QString& web_site, std::optional<F
   }
   const ui::Question question{ui::string_text(string_id::update_available), {},
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Information};
-  if (ui::ask(parent, question) == QMessageBox::Yes) QDesktopServices::openUrl(page);
+  if (ui::ask(parent, question) == QMessageBox::Yes) ui::open_web_page(parent, page);
 }
 
 }  // namespace corvasta::desktop

@@ -80,33 +80,37 @@ class UpdateCheckerTest : public QObject {
     QTest::addColumn<QMessageBox::StandardButton>("answer");
     QTest::addColumn<unsigned>("message");
     QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("reason");  // the second line of "Unable to check for updates"
+    const QString unreadable = unreadable_answer_reason();
 
     const QString page = QStringLiteral("http://127.0.0.1/news.html");
     QTest::newRow("equal") << ok_response("1 2 3 4 http://127.0.0.1/news.html\n") << QMessageBox::Yes
-                           << string_id::latest_release_running << QString();
+                           << string_id::latest_release_running << QString() << QString();
     QTest::newRow("older") << ok_response("1 1 9 9 http://127.0.0.1/news.html") << QMessageBox::Yes
-                           << string_id::latest_release_running << QString();
+                           << string_id::latest_release_running << QString() << QString();
     QTest::newRow("newer build, Yes") << ok_response("1 2 4 0 http://127.0.0.1/news.html") << QMessageBox::Yes
-                                      << string_id::update_available << page;
+                                      << string_id::update_available << page << QString();
     QTest::newRow("newer build, No") << ok_response("1 2 4 0 http://127.0.0.1/news.html") << QMessageBox::No
-                                     << string_id::update_available << QString();
+                                     << string_id::update_available << QString() << QString();
     QTest::newRow("only four numbers") << ok_response("1 2 9 9\n") << QMessageBox::Yes
-                                       << string_id::update_check_failed << QString();
+                                       << string_id::update_check_failed << QString() << unreadable;
     // 65537 is cut to 1: 1.2.3.4 again.
     QTest::newRow("part above 65535") << ok_response("65537 2 3 4 http://127.0.0.1/news.html") << QMessageBox::Yes
-                                      << string_id::latest_release_running << QString();
+                                      << string_id::latest_release_running << QString() << QString();
     // Only the first 511 bytes count: here they end before the address.
     QTest::newRow("over 511 bytes") << ok_response(QByteArray(503, ' ') + "1 2 9 9 http://127.0.0.1/news.html")
-                                    << QMessageBox::Yes << string_id::update_check_failed << QString();
+                                    << QMessageBox::Yes << string_id::update_check_failed << QString() << unreadable;
     QTest::newRow("over 511 bytes, address within") << ok_response("9 0 0 0 https://127.0.0.1/n " + QByteArray(600, 'x'))
                                                     << QMessageBox::Yes << string_id::update_available
-                                                    << QStringLiteral("https://127.0.0.1/n");
+                                                    << QStringLiteral("https://127.0.0.1/n") << QString();
     QTest::newRow("not a web address") << ok_response("9 0 0 0 file:///etc/passwd") << QMessageBox::Yes
-                                       << string_id::update_check_failed << QString();
+                                       << string_id::update_check_failed << QString() << unreadable;
     QTest::newRow("not found") << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 26\r\nConnection: close\r\n\r\n"
                                              "9 0 0 0 http://127.0.0.1/x")
-                               << QMessageBox::Yes << string_id::update_check_failed << QString();
-    QTest::newRow("empty") << ok_response("") << QMessageBox::Yes << string_id::update_check_failed << QString();
+                               << QMessageBox::Yes << string_id::update_check_failed << QString()
+                               << server_error_reason(404, QStringLiteral("Not Found"));
+    QTest::newRow("empty") << ok_response("") << QMessageBox::Yes << string_id::update_check_failed << QString()
+                           << unreadable;
   }
 
   void tells_the_outcome() {
@@ -114,13 +118,14 @@ class UpdateCheckerTest : public QObject {
     QFETCH(QMessageBox::StandardButton, answer);
     QFETCH(unsigned, message);
     QFETCH(QString, opened);
+    QFETCH(QString, reason);
     OneFileServer server(response);
     answer_with(answer);
 
     check_for_updates(nullptr, server.site() + "/", running);
 
     QCOMPARE(asked_.size(), 1);
-    QCOMPARE(asked_[0].text, ui::string_text(message));
+    QCOMPARE(asked_[0].text, reason.isEmpty() ? ui::string_text(message) : ui::string_text(message) + '\n' + reason);
     QCOMPARE(asked_[0].caption, QStringLiteral("Corvasta"));
     QCOMPARE(asked_[0].icon, QMessageBox::Information);
     QCOMPARE(asked_[0].buttons, message == string_id::update_available ? QMessageBox::Yes | QMessageBox::No
@@ -150,7 +155,8 @@ class UpdateCheckerTest : public QObject {
     answer_with(QMessageBox::Ok);
     check_for_updates(nullptr, site, running);
     QCOMPARE(asked_.size(), 1);
-    QCOMPARE(asked_[0].text, ui::string_text(string_id::update_check_failed));
+    QCOMPARE(asked_[0].text, ui::string_text(string_id::update_check_failed) + '\n' +
+                                 no_connection_reason(QStringLiteral("Connection refused")));
   }
 
   void without_a_running_version_nothing_is_asked_of_the_network() {
@@ -159,7 +165,7 @@ class UpdateCheckerTest : public QObject {
     check_for_updates(nullptr, server.site(), std::nullopt);
     QCOMPARE(server.requests.size(), 0);
     QCOMPARE(asked_.size(), 1);
-    QCOMPARE(asked_[0].text, ui::string_text(string_id::update_check_failed));
+    QCOMPARE(asked_[0].text, ui::string_text(string_id::update_check_failed) + '\n' + no_version_reason());
   }
 
  private:
