@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,9 +25,17 @@ struct FileEntry {
   std::wstring target;  // the file actually replaced: path, or a symbolic link's target
                         // (set with backup)
   std::optional<FileStamp> written;  // the new file as the run left it (set with backup)
+  // The backup as the run made it (device, inode, size and modification time, set with
+  // backup): a file at the backup's name that no longer matches it is someone else's, and
+  // is neither deleted nor put back.
+  std::optional<FileStamp> kept;
 };
 
+// Whether the file at entry's backup name is still the backup its run made.
+bool still_the_backup_made(const FileEntry& entry);
+
 class text_loader;
+class RunRecord;
 
 // Compiles the search of a spec the way every command searches: throws regex_error when
 // the text does not compile, std::invalid_argument when the replacement is nested too deep.
@@ -43,6 +52,10 @@ class ReplaceCommand : public Command {
   // A command read back from where it was kept between processes: its files with their
   // backups, when it last ran and how many files that run replaced.
   ReplaceCommand(std::vector<FileEntry> files, SearchSpec spec, std::time_t last_run, std::uint32_t files_changed);
+  // A command of the undo journal whose files are read from its record only when an Undo,
+  // Redo or deletion needs them; until then it holds backups_kept backups.
+  ReplaceCommand(SearchSpec spec, std::time_t last_run, std::uint32_t files_changed, std::uint32_t backups_kept,
+                 std::shared_ptr<RunRecord> record);
   ~ReplaceCommand() override;
   ReplaceCommand(const ReplaceCommand&) = delete;
   ReplaceCommand& operator=(const ReplaceCommand&) = delete;
@@ -58,6 +71,20 @@ class ReplaceCommand : public Command {
   // red. Off by default: the window's Undo discards such changes.
   void set_keep_changed_files(bool keep) { keep_changed_files_ = keep; }
 
+  // Where the run records its files and backups as it goes (the undo journal); none by
+  // default.
+  void set_record(std::shared_ptr<RunRecord> record) { record_ = std::move(record); }
+  const std::shared_ptr<RunRecord>& record() const { return record_; }
+  // Reads the files and backups from the record when not read yet; false, with a red line
+  // in the log, when it cannot be read.
+  bool load_files();
+  bool files_loaded() const { return files_loaded_; }
+  // How many backups the command holds (for an unread command, as the journal counted).
+  std::uint32_t backups_kept() const;
+  // How many of its replaced files changed since the run (size, modification time or
+  // inode), whose backups an Undo that keeps changed files would leave.
+  std::size_t files_changed_since_run() const;
+
   const std::vector<FileEntry>& files() const { return files_; }
   const SearchSpec& spec() const { return spec_; }
   std::time_t last_run() const { return last_run_; }
@@ -69,10 +96,11 @@ class ReplaceCommand : public Command {
   void set_view_granularity(std::uint32_t bytes) { view_granularity_ = bytes; }
 
   // Whether a command alive now records backup as one of its backups (it then must not be
-  // deleted to make room for another).
+  // deleted to make room for another). Looked up in an index of the names, whatever the
+  // history holds; commands not read yet are read first.
   static bool backup_in_use(const std::wstring& backup);
-  // The backups that the commands alive now record (those of the undo history): never
-  // files to search (see file_set::leave_out).
+  // The backups that the commands alive and read record (those of the undo history):
+  // never files to search (see file_set::leave_out).
   static std::set<std::wstring> recorded_backups();
 
  private:
@@ -82,7 +110,13 @@ class ReplaceCommand : public Command {
   static constexpr std::size_t upcoming_names_listed = 256;
   std::vector<std::wstring> upcoming_backup_names(std::size_t index) const;
 
+  void forget_backup(std::size_t index);
+  void hold_backups();
+
   std::vector<FileEntry> files_;
+  std::shared_ptr<RunRecord> record_;
+  bool files_loaded_ = true;
+  std::uint32_t backups_kept_ = 0;  // while the files are not read
   SearchSpec spec_;
   std::time_t last_run_ = 0;
   std::uint32_t files_changed_ = 0;

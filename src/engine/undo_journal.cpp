@@ -209,6 +209,13 @@ void add_run(Children& runs, const ReplaceCommand& command) {
       add_number(written, L"modified", static_cast<std::uint64_t>(entry.written->modified_ns));
       add_number(written, L"inode", entry.written->inode);
     }
+    if (entry.kept) {
+      XMLNode* kept = file.add(L"Kept");
+      add_number(kept, L"device", entry.kept->device);
+      add_number(kept, L"inode", entry.kept->inode);
+      add_number(kept, L"size", entry.kept->size);
+      add_number(kept, L"modified", static_cast<std::uint64_t>(entry.kept->modified_ns));
+    }
   }
 }
 
@@ -242,6 +249,18 @@ std::unique_ptr<Command> read_run(const XMLNode* run) {
         stamp.modified_ns = static_cast<std::int64_t>(R::number<std::uint64_t>(written, L"modified"));
         stamp.inode = R::number<std::uint64_t>(written, L"inode");
         entry.written = stamp;
+      }
+      if (const XMLNode* kept = R::child(file, L"Kept", false)) {
+        FileStamp stamp;
+        stamp.device = R::number<std::uint64_t>(kept, L"device");
+        stamp.inode = R::number<std::uint64_t>(kept, L"inode");
+        stamp.size = R::number<std::uint64_t>(kept, L"size");
+        stamp.modified_ns = static_cast<std::int64_t>(R::number<std::uint64_t>(kept, L"modified"));
+        entry.kept = stamp;
+      } else {
+        // Written before backups were recorded with their identity: the backup is taken
+        // as it is found now.
+        entry.kept = stamp_of(entry.backup);
       }
     }
     files.push_back(std::move(entry));

@@ -18,7 +18,9 @@
 //         <File>                                                  replaced
 //           <Path>/home/me/notes/b.txt</Path><Target>/home/me/notes/b.txt</Target>
 //           <Backup>/home/me/notes/b.txt-00</Backup>
-//           <Written size="12" modified="1765591502123456789" inode="42"/>
+//           <Written size="12" modified="1765591502123456789" inode="42"/>   the new file
+//           <Kept device="2049" inode="41" size="14" modified="1765591400123456789"/>
+//                                                  the backup as the run made it
 //         </File>
 //       </Run>
 //     </Undo>

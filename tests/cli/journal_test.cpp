@@ -310,5 +310,94 @@ TEST(UndoJournal, DeleteUndoFilesReportsEveryBackup) {
   EXPECT_EQ(t.cli("--history").out, "");
 }
 
+// A folder made again makes the same backup names: the oldest run's eviction must not
+// delete the backup that a later run made under the name its own backup had.
+TEST(UndoJournal, EvictionLeavesAnotherRunsBackupAtTheSameName) {
+  TempDir dir;
+  const fs::path d = dir / "D";
+  fs::create_directories(d);
+  const auto run = [&](const fs::path& folder) {
+    return run_cli("--color=never -c -s fooBar42 -r baz " + quote(folder.string()), dir);
+  };
+  write_file(d / "f.txt", "original 1 fooBar42");
+  ASSERT_EQ(run(d).status, 0);
+  fs::remove_all(d);
+  fs::create_directories(d);
+  write_file(d / "f.txt", "original 2 fooBar42");
+  ASSERT_EQ(run(d).status, 0);
+  ASSERT_EQ(read_file(d / "f.txt-00"), "original 2 fooBar42");
+  CliRun last;
+  for (int i = 3; i <= 11; ++i) {
+    const fs::path other = dir / ("E" + std::to_string(i));
+    fs::create_directories(other);
+    write_file(other / "g.txt", "fooBar42 " + std::to_string(i));
+    last = run(other);
+    ASSERT_EQ(last.status, 0) << i << last.out << last.err;
+  }
+  EXPECT_NE(last.out.find((d / "f.txt-00").string() + ": left as it is: no longer the backup that its Replace All made\n"),
+            std::string::npos)
+      << last.out;
+  EXPECT_NE(last.out.find("WARNING: Deleted oldest backups for undo!\n"), std::string::npos);
+  EXPECT_EQ(read_file(d / "f.txt-00"), "original 2 fooBar42");
+  for (int i = 11; i >= 3; --i) ASSERT_EQ(run_cli("--undo", dir).status, 0) << i;
+  const CliRun undo2 = run_cli("--color=never --undo", dir);
+  EXPECT_EQ(undo2.status, 0) << undo2.out;
+  EXPECT_EQ(read_file(d / "f.txt"), "original 2 fooBar42");
+  EXPECT_FALSE(fs::exists(d / "f.txt-00"));
+}
+
+// A backup deleted, edited or replaced by hand is neither put back nor deleted; the rest
+// of its run is.
+TEST(UndoJournal, BackupChangedByHandIsLeftAlone) {
+  struct Change {
+    const char* name;
+    void (*apply)(const fs::path& backup);
+    bool remains;
+  } changes[] = {
+      {"deleted", [](const fs::path& backup) { fs::remove(backup); }, false},
+      {"edited", [](const fs::path& backup) { write_file(backup, "someone else's text"); }, true},
+      {"replaced",
+       [](const fs::path& backup) {  // same bytes and time, another file renamed over it
+         const fs::path copy = backup.parent_path() / "copy";
+         write_file(copy, read_file(backup));
+         fs::last_write_time(copy, fs::last_write_time(backup));
+         fs::rename(copy, backup);
+       },
+       true},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    Tree t;
+    ASSERT_EQ(t.replace("colou?r", "hue").status, 0);
+    const fs::path backup = t.dir / "top/a.txt-00";
+    change.apply(backup);
+    const std::string left = change.remains ? read_file(backup) : "";
+
+    const CliRun undo = t.cli("--undo");
+    EXPECT_EQ(undo.status, 2);
+    EXPECT_NE(undo.out.find(t.top + "/a.txt: not restored: its backup \"" + backup.string() +
+                            "\" was deleted or changed since the Replace All\n"),
+              std::string::npos)
+        << undo.out;
+    EXPECT_NE(undo.out.find("Total files restored: 1\n"), std::string::npos);
+    EXPECT_EQ(read_file(t.dir / "top/a.txt"), "hue one\nhue two\n");
+    EXPECT_EQ(read_file(t.dir / "top/sub/c.txt"), "COLOR");
+    EXPECT_EQ(fs::exists(backup), change.remains);
+    if (change.remains) {
+      EXPECT_EQ(read_file(backup), left);
+    }
+
+    // Delete Undo Files after a Redo: the backup changed again is left, with its name.
+    ASSERT_EQ(t.cli("--redo").status, 0);
+    const fs::path new_backup = t.dir / "top/sub/c.txt-00";
+    write_file(new_backup, "edited backup");
+    const CliRun deleted = t.cli("--delete-undo-files");
+    EXPECT_NE(deleted.out.find(new_backup.string() + ": left as it is: no longer the backup that its Replace All made\n"),
+              std::string::npos)
+        << deleted.out;
+    EXPECT_EQ(read_file(new_backup), "edited backup");
+  }
+}
+
 }  // namespace
 }  // namespace corvasta
