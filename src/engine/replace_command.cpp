@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <deque>
 #include <functional>
 #include <map>
@@ -633,6 +634,15 @@ bool ReplaceCommand::load_files() {
   return true;
 }
 
+void ReplaceCommand::Reload(std::vector<FileEntry> files, std::uint32_t files_changed) {
+  for (const FileEntry& entry : files_)
+    if (!entry.backup.empty()) release_name(entry.backup);
+  files_ = std::move(files);
+  files_loaded_ = true;
+  files_changed_ = files_changed;
+  hold_backups();
+}
+
 std::uint32_t ReplaceCommand::backups_kept() const {
   if (!files_loaded_) return backups_kept_;
   return static_cast<std::uint32_t>(
@@ -653,10 +663,11 @@ bool ReplaceCommand::backup_in_use(const std::wstring& backup) {
   return held_names().count(backup) != 0;
 }
 
-std::set<std::wstring> ReplaceCommand::recorded_backups() {
-  std::set<std::wstring> backups;
-  for (const auto& [name, holders] : held_names()) backups.insert(name);
-  return backups;
+bool ReplaceCommand::is_recorded_backup(const std::wstring& path) {
+  const std::size_t n = path.size();
+  const bool named_like_a_backup =
+      n > 3 && path[n - 3] == L'-' && std::iswdigit(path[n - 2]) && std::iswdigit(path[n - 1]);
+  return named_like_a_backup && backup_in_use(path);
 }
 
 std::vector<std::wstring> ReplaceCommand::upcoming_backup_names(std::size_t index) const {

@@ -78,6 +78,8 @@ class ReplaceCommand : public Command {
   // Reads the files and backups from the record when not read yet; false, with a red line
   // in the log, when it cannot be read.
   bool load_files();
+  // Replaces the files and backups by those read back (a run whose process stopped).
+  void Reload(std::vector<FileEntry> files, std::uint32_t files_changed);
   bool files_loaded() const { return files_loaded_; }
   // How many backups the command holds (for an unread command, as the journal counted).
   std::uint32_t backups_kept() const;
@@ -99,9 +101,10 @@ class ReplaceCommand : public Command {
   // deleted to make room for another). Looked up in an index of the names, whatever the
   // history holds; commands not read yet are read first.
   static bool backup_in_use(const std::wstring& backup);
-  // The backups that the commands alive and read record (those of the undo history):
-  // never files to search (see file_set::leave_out).
-  static std::set<std::wstring> recorded_backups();
+  // Whether a command alive now records path as one of its backups (those of the undo
+  // history are never files to search, see file_set::leave_out). Only a name ending in "-"
+  // and two digits is looked up; the commands not read yet are read first.
+  static bool is_recorded_backup(const std::wstring& path);
 
  private:
   bool fast_paths_ = true;

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -35,6 +36,36 @@ void add_numbers(std::string& line, std::initializer_list<std::uint64_t> numbers
     line += std::to_string(n);
     first = false;
   }
+}
+
+// Makes paths valid from any folder: a relative one is taken from the current folder, which
+// is asked once (a record lists every file of a run).
+class AbsolutePaths {
+ public:
+  std::wstring operator()(const std::wstring& path) {
+    if (path.empty() || path.front() == L'/') return path;
+    if (!asked_) {
+      asked_ = true;
+      if (char* here = ::getcwd(nullptr, 0)) {
+        folder_ = from_utf8(here);
+        ::free(here);
+        if (folder_.back() != L'/') folder_ += L'/';
+      }
+    }
+    if (folder_.empty()) return path;
+    std::wstring_view relative = path;
+    while (relative.substr(0, 2) == L"./") relative.remove_prefix(2);
+    return folder_ + std::wstring(relative);
+  }
+
+ private:
+  bool asked_ = false;
+  std::wstring folder_;  // with a final "/"; empty when it could not be learnt
+};
+
+void add_path(std::string& line, const std::wstring& path) {
+  static AbsolutePaths absolute;  // the current folder of the process, asked once
+  add_text(line, absolute(path));
 }
 
 [[noreturn]] void damaged(const std::string& what) { throw std::invalid_argument(what); }
@@ -86,9 +117,9 @@ std::string backup_line(std::size_t index, const FileEntry& entry) {
   const FileStamp kept = entry.kept.value_or(FileStamp{});
   const FileStamp written = entry.written.value_or(FileStamp{});
   std::string line = "B " + std::to_string(index) + '\t';
-  add_text(line, entry.target);
+  add_path(line, entry.target);
   line += '\t';
-  add_text(line, entry.backup);
+  add_path(line, entry.backup);
   line += '\t';
   add_numbers(line, {kept.device, kept.inode, kept.size, static_cast<std::uint64_t>(kept.modified_ns)});
   line += '\t';
@@ -123,7 +154,7 @@ void RunRecord::begin(const std::vector<FileEntry>& files) {
   };
   for (const FileEntry& entry : files) {
     buffer += "P ";
-    add_text(buffer, entry.path);
+    add_path(buffer, entry.path);
     buffer += '\n';
     if (buffer.size() >= flush_at) flush();
   }
@@ -152,7 +183,7 @@ void RunRecord::listed(const std::vector<std::wstring>& names) {
   std::string lines;
   for (const std::wstring& name : names) {
     lines += "L ";
-    add_text(lines, name);
+    add_path(lines, name);
     lines += '\n';
   }
   if (!lines.empty()) append(lines);

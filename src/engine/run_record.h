@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/replace_command.h"
@@ -57,6 +58,11 @@ class RunRecord {
   int error() const { return error_; }
   // Whether anything was written since the last call (the run's version then moves on).
   bool take_changed() { return std::exchange(changed_, false); }
+
+  // The run's number in the journal, and how often its record changed: a process that
+  // holds the command notices another's change to it by the version.
+  std::uint64_t id = 0;
+  std::uint64_t version = 0;
 
  private:
   void append(const std::string& line);

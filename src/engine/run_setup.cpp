@@ -85,7 +85,7 @@ SearchSpec RunSetup::run_spec() const {
 
 RunSetup::Gathered RunSetup::gather(CommandContext& context) {
   files_ = std::make_unique<file_set>(context);
-  files_->leave_out(ReplaceCommand::recorded_backups());  // a backup left visible is no file to search
+  files_->leave_out(ReplaceCommand::is_recorded_backup);  // a backup left visible is no file to search
   files_->gather(run_.folders, run_.include_filter, run_.exclude_filter, run_.subfolders);
   if (files_->cancelled()) return Gathered::cancelled;
   return files_->paths().empty() ? Gathered::none_matched : Gathered::files;

@@ -1,8 +1,10 @@
 #include "engine/undo_store.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "engine/log_report.h"
+#include "engine/replace_command.h"
 
 namespace corvasta {
 namespace {
@@ -32,7 +34,7 @@ bool UndoStore::Run(std::unique_ptr<Command> command) {
   // The oldest command goes before the new one runs, so that its backups (deleted now)
   // never take the names of the new command's.
   const bool evict = command->IsUndoable() && undo_.size() >= max_undo;
-  if (evict) {
+  while (command->IsUndoable() && undo_.size() >= max_undo) {
     std::unique_ptr<Command> oldest = std::move(undo_.front());
     undo_.pop_front();
     oldest->DeleteBackups(context, false);
@@ -72,9 +74,19 @@ void UndoStore::UndoLast() {
 }
 
 void UndoStore::Adopt(CommandList undo, CommandList redo) {
+  const bool same = undo.size() == undo_.size() &&
+                    std::equal(undo.begin(), undo.end(), undo_.begin(),
+                               [](const auto& one, const auto& other) { return one.get() == other.get(); });
   undo_ = std::move(undo);
   redo_ = std::move(redo);
-  backups_exist = !undo_.empty();
+  if (!same) backups_exist = !undo_.empty();
+}
+
+void UndoStore::DropEmpty() {
+  std::erase_if(undo_, [](const std::unique_ptr<Command>& command) {
+    const auto* replace = dynamic_cast<const ReplaceCommand*>(command.get());
+    return replace != nullptr && replace->backups_kept() == 0;
+  });
 }
 
 void UndoStore::RedoLast() {
@@ -82,7 +94,11 @@ void UndoStore::RedoLast() {
   if (!context.IsBusy() && !redo_.empty()) {
     std::unique_ptr<Command> command = std::move(redo_.back());
     redo_.pop_back();
-    if (command->Execute(context)) undo_.push_back(std::move(command));
+    // Its new backups are ones the user has not been asked about.
+    if (command->Execute(context)) {
+      undo_.push_back(std::move(command));
+      backups_exist = true;
+    }
     the_log().ScrollToEnd();
   }
   reload_test_pane();

@@ -24,7 +24,10 @@ using test::run_cli;
 using test::TempDir;
 using test::write_file;
 
-fs::path journal_file(const TempDir& dir) { return dir / "state-home/Orlend/Corvasta/undo-journal.xml"; }
+fs::path journal_folder(const TempDir& dir) { return dir / "state-home/Orlend/Corvasta"; }
+fs::path journal_index(const TempDir& dir) { return journal_folder(dir) / "undo-history.xml"; }
+// The journal of the first format, every run whole in one file.
+fs::path old_journal(const TempDir& dir) { return journal_folder(dir) / "undo-journal.xml"; }
 
 // The report with every time text replaced by "T".
 std::string timeless(const std::string& report) {
@@ -70,7 +73,7 @@ TEST(UndoJournal, RunUndoRedoGiveExactBytesAndReports) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(read_file(t.dir / "top/a.txt"), "hue one\nhue two\n");
   EXPECT_EQ(read_file(t.dir / "top/sub/c.txt"), "hue");
-  EXPECT_TRUE(fs::exists(journal_file(t.dir)));
+  EXPECT_TRUE(fs::exists(journal_index(t.dir)));
 
   const CliRun undo = t.cli("--undo");
   EXPECT_EQ(undo.status, 0) << undo.err;
@@ -155,7 +158,7 @@ TEST(UndoJournal, FileChangedSinceTheRunIsRestoredOnlyWithForce) {
     EXPECT_EQ(read_file(t.dir / "top/sub/c.txt"), "COLOR");
 
     // The run stays undoable until its last file is back.
-    EXPECT_NE(t.cli("--history").out.find("not undone  1 backups exist"), std::string::npos);
+    EXPECT_NE(t.cli("--history").out.find("not undone  1 backups kept"), std::string::npos);
     const CliRun forced = t.cli("--undo --force");
     EXPECT_EQ(forced.status, 0) << forced.out;
     EXPECT_NE(forced.out.find(t.top + "/a.txt: restored\nTotal files restored: 1\n"), std::string::npos);
@@ -201,10 +204,8 @@ TEST(UndoJournal, HistoryListsTheRunsNewestFirst) {
   const CliRun history = t.cli("--history");
   EXPECT_EQ(history.status, 0) << history.err;
   EXPECT_EQ(timeless(history.out),
-            "T  \"tw\\\\w+\" -> \"line\\t\\\"2\\\"\"  1 files changed  undone  0 backups exist\n"
-            "T  \"colou?r\" -> \"hue\"  2 files changed  not undone  2 backups exist\n");
-  fs::remove(t.dir / "top/a.txt-00");
-  EXPECT_NE(t.cli("--history").out.find("2 files changed  not undone  1 backups exist\n"), std::string::npos);
+            "T  \"tw\\\\w+\" -> \"line\\t\\\"2\\\"\"  1 files changed  undone  0 backups kept\n"
+            "T  \"colou?r\" -> \"hue\"  2 files changed  not undone  2 backups kept\n");
 }
 
 TEST(UndoJournal, RunsStartedTogetherAreBothRecorded) {
@@ -228,24 +229,34 @@ TEST(UndoJournal, RunsStartedTogetherAreBothRecorded) {
   EXPECT_EQ(read_file(dir / "two/f7.txt"), "same text");
 }
 
+// A damaged index, or a damaged journal of the first format waiting to be converted: no
+// command uses it, and nothing writes over it.
 TEST(UndoJournal, DamagedJournalIsReportedAndKept) {
-  const char* contents[] = {
-      "<UndoJournal format=\"1\"><Undo><Run",
-      "<?xml version=\"1.0\"?><Settings/>",
-      "<UndoJournal application=\"Corvasta\" format=\"7\"><Undo/><Redo/></UndoJournal>",
-      "<UndoJournal format=\"1\"><Undo><Run time=\"1\" changed=\"1\"><Replacement/></Run></Undo><Redo/></UndoJournal>",
-      "<UndoJournal format=\"1\"><Undo/><Redo/></UndoJournal>\xff",
+  struct Damage {
+    fs::path (*file)(const TempDir&);
+    const char* content;
+  } damages[] = {
+      {old_journal, "<UndoJournal format=\"1\"><Undo><Run"},
+      {old_journal, "<?xml version=\"1.0\"?><Settings/>"},
+      {old_journal, "<UndoJournal application=\"Corvasta\" format=\"7\"><Undo/><Redo/></UndoJournal>"},
+      {old_journal,
+       "<UndoJournal format=\"1\"><Undo><Run time=\"1\" changed=\"1\"><Replacement/></Run></Undo><Redo/></UndoJournal>"},
+      {old_journal, "<UndoJournal format=\"1\"><Undo/><Redo/></UndoJournal>\xff"},
+      {journal_index, "<UndoJournal format=\"2\" next=\"3\"><Undo><Run"},
+      {journal_index, "<UndoJournal format=\"1\"><Undo/><Redo/></UndoJournal>"},
+      {journal_index, "<UndoJournal format=\"2\" next=\"3\"><Undo><Run id=\"1\"/></Undo><Redo/></UndoJournal>"},
+      {journal_index, "<UndoJournal format=\"2\"><Undo/><Redo/></UndoJournal>"},
   };
-  for (const char* content : contents) {
-    SCOPED_TRACE(content);
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.content);
     Tree t;
-    fs::create_directories(journal_file(t.dir).parent_path());
-    write_file(journal_file(t.dir), content);
+    const fs::path file = damage.file(t.dir);
+    fs::create_directories(file.parent_path());
+    write_file(file, damage.content);
     for (const char* command : {"--undo", "--redo", "--history", "--delete-undo-files"}) {
       const CliRun refused = t.cli(command);
       EXPECT_EQ(refused.status, 2) << command;
-      EXPECT_EQ(refused.err.rfind("corvasta-cli: The undo journal " + journal_file(t.dir).string() + " is damaged: ", 0),
-                0u)
+      EXPECT_EQ(refused.err.rfind("corvasta-cli: The undo journal " + file.string() + " is damaged: ", 0), 0u)
           << refused.err;
     }
     const CliRun run = t.replace("colou?r", "hue");
@@ -253,18 +264,18 @@ TEST(UndoJournal, DamagedJournalIsReportedAndKept) {
     EXPECT_NE(run.err.find("\ncorvasta-cli: warning: this Replace All is not recorded for --undo\n"),
               std::string::npos);
     EXPECT_EQ(read_file(t.dir / "top/a.txt"), "hue one\nhue two\n");
-    EXPECT_EQ(read_file(journal_file(t.dir)), content);
+    EXPECT_EQ(read_file(file), damage.content);
   }
 }
 
 TEST(UndoJournal, UnreadableJournalIsReported) {
   Tree t;
-  fs::create_directories(journal_file(t.dir));  // a folder where the file should be
+  fs::create_directories(journal_index(t.dir));  // a folder where the file should be
   const CliRun undo = t.cli("--undo");
   EXPECT_EQ(undo.status, 2);
   EXPECT_EQ(undo.err.rfind("corvasta-cli: Cannot read the undo journal ", 0), 0u) << undo.err;
   EXPECT_EQ(t.replace("colou?r", "hue").status, 0);
-  EXPECT_TRUE(fs::is_directory(journal_file(t.dir)));
+  EXPECT_TRUE(fs::is_directory(journal_index(t.dir)));
 }
 
 // Texts the XML layer would not carry as they are: line breaks and markup characters, a
