@@ -594,7 +594,8 @@ ReplaceCommand::ReplaceCommand(SearchSpec spec, std::time_t last_run, std::uint3
       backups_kept_(backups_kept),
       spec_(std::move(spec)),
       last_run_(last_run),
-      files_changed_(files_changed) {
+      files_changed_(files_changed),
+      keep_changed_files_(true) {
   live_commands().insert(this);
 }
 

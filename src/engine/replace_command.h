@@ -68,7 +68,8 @@ class ReplaceCommand : public Command {
 
   // With this set, Undo leaves a file whose size, modification time or inode differ from
   // what the run left (someone changed it since) in place with its backup, and says so in
-  // red. Off by default: the window's Undo discards such changes.
+  // red. Off by default for a command made in this process, on for one read from the
+  // journal: the front end says which, after asking the user.
   void set_keep_changed_files(bool keep) { keep_changed_files_ = keep; }
 
   // Where the run records its files and backups as it goes (the undo journal); none by

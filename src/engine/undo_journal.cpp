@@ -391,44 +391,65 @@ void UndoJournal::Load(UndoStore& store) {
     ::rename((folder_ + "/" + old_journal_name).c_str(), (folder_ + "/" + converted_name).c_str());
   }
 
-  // The commands this process holds, by their run's id.
+  // The index is read whole before the store is touched: a damaged one changes nothing.
+  struct Entry {
+    std::uint64_t id;
+    Held state;
+    SearchSpec spec;
+    std::time_t time;
+    std::uint32_t changed, kept;
+    bool undone;
+  };
+  std::vector<Entry> entries;
+  read_journal_file(index_path_, index_format, [&](const XMLNode* root) {
+    next_id_ = std::max<std::uint64_t>(next_id_, Reader::number<std::uint64_t>(root, L"next"));
+    for (const bool undone : {false, true}) {
+      const XMLNode* runs = Reader::child(root, undone ? L"Redo" : L"Undo");
+      for (const XMLNode* run = runs->first_child(); run != nullptr; run = run->next_sibling())
+        if (run->name() == L"Run")
+          entries.push_back(Entry{Reader::number<std::uint64_t>(run, L"id"),
+                                  Held{Reader::number<std::uint64_t>(run, L"version"),
+                                       Reader::number<int>(run, L"running") != 0},
+                                  read_spec(run), static_cast<std::time_t>(Reader::number<std::int64_t>(run, L"time")),
+                                  Reader::number<std::uint32_t>(run, L"changed"),
+                                  Reader::number<std::uint32_t>(run, L"kept"), undone});
+    }
+  });
+
+  // The commands this process holds, by their run's id: kept when the journal holds them
+  // as this process left them.
   std::map<std::uint64_t, std::unique_ptr<Command>> held;
+  UndoStore::CommandList unrecorded;  // ran while the journal could not be used: recorded at the next Save
   UndoStore::CommandList undo = store.TakeUndo(), redo = store.TakeRedo();
   for (auto* list : {&undo, &redo})
-    for (auto& command : *list)
-      if (auto* replace = dynamic_cast<ReplaceCommand*>(command.get()); replace && replace->record())
+    for (auto& command : *list) {
+      auto* replace = dynamic_cast<ReplaceCommand*>(command.get());
+      if (replace && replace->record())
         held[replace->record()->id] = std::move(command);
-
+      else if (replace && list == &undo)
+        unrecorded.push_back(std::move(command));
+    }
   std::map<std::uint64_t, Held> in_index;
   std::vector<ReplaceCommand*> stopped;
   UndoStore::CommandList new_undo, new_redo;
-  read_journal_file(index_path_, index_format, [&](const XMLNode* root) {
-    next_id_ = std::max<std::uint64_t>(next_id_, Reader::number<std::uint64_t>(root, L"next"));
-    for (auto [name, list] : {std::pair{L"Undo", &new_undo}, std::pair{L"Redo", &new_redo}}) {
-      const XMLNode* runs = Reader::child(root, name);
-      for (const XMLNode* run = runs->first_child(); run != nullptr; run = run->next_sibling()) {
-        if (run->name() != L"Run") continue;
-        const auto id = Reader::number<std::uint64_t>(run, L"id");
-        const Held state{Reader::number<std::uint64_t>(run, L"version"), Reader::number<int>(run, L"running") != 0};
-        in_index[id] = state;
-        const auto mine = held.find(id);
-        if (mine != held.end() && !state.running &&
-            static_cast<ReplaceCommand*>(mine->second.get())->record()->version == state.version) {
-          list->push_back(std::move(mine->second));
-          held.erase(mine);
-          continue;
-        }
-        auto record = record_for(id);
-        record->version = state.version;
-        auto command = std::make_unique<ReplaceCommand>(
-            read_spec(run), static_cast<std::time_t>(Reader::number<std::int64_t>(run, L"time")),
-            Reader::number<std::uint32_t>(run, L"changed"), Reader::number<std::uint32_t>(run, L"kept"),
-            std::move(record));
-        if (state.running) stopped.push_back(command.get());
-        list->push_back(std::move(command));
-      }
+  for (Entry& entry : entries) {
+    in_index[entry.id] = entry.state;
+    UndoStore::CommandList& list = entry.undone ? new_redo : new_undo;
+    const auto mine = held.find(entry.id);
+    if (mine != held.end() && !entry.state.running &&
+        static_cast<ReplaceCommand*>(mine->second.get())->record()->version == entry.state.version) {
+      list.push_back(std::move(mine->second));
+      held.erase(mine);
+      continue;
     }
-  });
+    auto record = record_for(entry.id);
+    record->version = entry.state.version;
+    auto command = std::make_unique<ReplaceCommand>(std::move(entry.spec), entry.time, entry.changed, entry.kept,
+                                                    std::move(record));
+    if (entry.state.running) stopped.push_back(command.get());
+    list.push_back(std::move(command));
+  }
+  for (auto& command : unrecorded) new_undo.push_back(std::move(command));
   in_index_ = std::move(in_index);
   loaded_ = true;
   store.Adopt(std::move(new_undo), std::move(new_redo));

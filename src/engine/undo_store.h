@@ -13,6 +13,22 @@
 
 namespace corvasta {
 
+class UndoStore;
+
+// Where the store's lists are kept between processes (the undo journal), for a front end
+// that stays open: each operation of the store opens it first (which brings the lists up
+// to date with what other processes did), tells it before a command executes, and closes
+// it after. A keeper reports its own failures to the log; the store goes on without it.
+class UndoKeeper {
+ public:
+  virtual ~UndoKeeper() = default;
+  virtual void Open(UndoStore& store) = 0;
+  virtual void Begin(UndoStore& store, Command& command) = 0;
+  virtual void Close(UndoStore& store) = 0;
+  // Brings the lists up to date when another process changed them, without waiting.
+  virtual void Refresh(UndoStore& store) = 0;
+};
+
 class UndoStore {
  public:
   static constexpr std::size_t max_undo = 10;
@@ -49,7 +65,13 @@ class UndoStore {
   // Backups exist that the user has not been asked about.
   bool backups_exist = false;
 
+  // Keeps the lists in the keeper from now on (null: in memory only).
+  void set_keeper(UndoKeeper* keeper) { keeper_ = keeper; }
+  // Takes in what other processes did to the kept lists (nothing while a command is busy).
+  void Refresh();
+
  private:
+  UndoKeeper* keeper_ = nullptr;
   CommandList undo_;
   CommandList redo_;
 };
