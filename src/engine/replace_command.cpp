@@ -291,7 +291,10 @@ PreparedFile ReplaceRun::prepare(std::size_t index) {
     file.outcome = PreparedFile::Outcome::failed;
     file.message = from_utf8(error.what());
   }
-  if (file.outcome != PreparedFile::Outcome::replaced) abandon(file);
+  if (file.outcome != PreparedFile::Outcome::replaced) {
+    abandon(file);
+    std::wstring().swap(files_[index].target);  // only a file replaced needs it: a large run holds many
+  }
   return file;
 }
 
@@ -581,9 +584,13 @@ bool still_the_backup_made(const FileEntry& entry) {
   return now && now->device == entry.kept->device && looks_unchanged(*entry.kept, *now);
 }
 
-ReplaceCommand::ReplaceCommand(const std::vector<std::wstring>& paths, SearchSpec spec) : spec_(std::move(spec)) {
+ReplaceCommand::ReplaceCommand(const std::vector<std::wstring>& paths, SearchSpec spec)
+    : ReplaceCommand(std::vector<std::wstring>(paths), std::move(spec)) {}
+
+ReplaceCommand::ReplaceCommand(std::vector<std::wstring>&& paths, SearchSpec spec) : spec_(std::move(spec)) {
   files_.reserve(paths.size());
-  for (const std::wstring& path : paths) files_.push_back(FileEntry{path, {}, {}, {}, {}});
+  for (std::wstring& path : paths) files_.push_back(FileEntry{std::move(path), {}, {}, {}, {}});
+  paths = {};
   live_commands().insert(this);
 }
 
@@ -757,14 +764,17 @@ bool ReplaceCommand::Execute(CommandContext& context) {
 void ReplaceCommand::Undo(CommandContext& context) {
   if (context.IsBusy()) return;  // never inside another command
   LogSink& log = the_log();
-  if (!load_files()) return;
+  left_files_ = false;
+  if (!load_files()) {
+    left_files_ = true;  // its record stays, for a later Undo once it can be read
+    return;
+  }
   log.ShowLog();
   log.Write(L"=== BEGIN UNDO COMMAND ===", log_normal, true);
   WriteCommandHeader(log, spec_);
   context.SetBusy(true);
   std::uint32_t restored = 0;
   std::vector<std::wstring> restored_backups;
-  left_files_ = false;
   for (std::size_t index = 0; index < files_.size(); ++index) {
     FileEntry& entry = files_[index];
     if (context.CheckCancel()) break;

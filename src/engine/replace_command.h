@@ -49,6 +49,7 @@ std::optional<SearchExpression> PrepareSearch(const SearchSpec& spec, text_loade
 class ReplaceCommand : public Command {
  public:
   ReplaceCommand(const std::vector<std::wstring>& paths, SearchSpec spec);
+  ReplaceCommand(std::vector<std::wstring>&& paths, SearchSpec spec);
   // A command read back from where it was kept between processes: its files with their
   // backups, when it last ran and how many files that run replaced.
   ReplaceCommand(std::vector<FileEntry> files, SearchSpec spec, std::time_t last_run, std::uint32_t files_changed);

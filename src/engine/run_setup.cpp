@@ -96,8 +96,10 @@ const std::vector<std::wstring>& RunSetup::paths() const {
   return files_ ? files_->paths() : none;
 }
 
-std::unique_ptr<ReplaceCommand> RunSetup::replace_command() const {
-  return std::make_unique<ReplaceCommand>(paths(), run_spec());
+std::unique_ptr<ReplaceCommand> RunSetup::replace_command() {
+  SearchSpec spec = run_spec();
+  std::vector<std::wstring> paths = files_ ? files_->take_paths() : std::vector<std::wstring>{};
+  return std::make_unique<ReplaceCommand>(std::move(paths), std::move(spec));
 }
 
 std::unique_ptr<PreviewCommand> RunSetup::preview_command(DiffSink& diffs) const {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/command_sinks.h"
@@ -61,6 +62,8 @@ class file_set {
   const std::wstring& exclude_filter() const { return m_exclude_filter; }
   bool subfolders() const { return m_subfolders; }
   const std::vector<std::wstring>& paths() const { return m_paths; }
+  // Hands the paths over (a run that keeps them itself), leaving none.
+  std::vector<std::wstring> take_paths() { return std::exchange(m_paths, {}); }
   // Whether the last gathering was cut short by a cancel: the paths are then only those
   // found before it, and the caller should not act on them as the whole set.
   bool cancelled() const { return m_cancelled; }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "support/cli_process.h"
 #include "support/temp_dir.h"
@@ -46,9 +47,12 @@ void expect_no_stale_hidden_names(const fs::path& top) {
   }
 }
 
-// corvasta-cli killed with SIGKILL halfway through a tree: the files it changed are the
-// run's, --undo restores exactly those, and no backup or .hidden name is left behind.
-TEST(UndoJournalKept, RunKilledHalfwayIsUndoneExactly) {
+// corvasta-cli stopped halfway through a tree, by SIGKILL or by two Ctrl+C (the second ends
+// it at once): the files it changed are the run's, --undo restores exactly those, and no
+// backup or .hidden name is left behind.
+class RunStoppedHalfway : public testing::TestWithParam<std::vector<int>> {};
+
+TEST_P(RunStoppedHalfway, IsUndoneExactly) {
   TempDir dir;
   const fs::path top = dir / "tree";
   constexpr int folders = 60, files_per_folder = 100;
@@ -58,7 +62,7 @@ TEST(UndoJournalKept, RunKilledHalfwayIsUndoneExactly) {
       write_file(top / ("d" + std::to_string(f)) / ("f" + std::to_string(i) + ".txt"), "old text " + std::to_string(i));
   }
   const std::string command =
-      "exec env " + test::run_cli_command("-R -s old -r new " + quote(top.string()), dir) + " >/dev/null 2>&1";
+      "exec env " + run_cli_command("-R -s old -r new " + quote(top.string()), dir) + " >/dev/null 2>&1";
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -68,11 +72,13 @@ TEST(UndoJournalKept, RunKilledHalfwayIsUndoneExactly) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (backups_recorded(dir) < 300 && std::chrono::steady_clock::now() < give_up)
     std::this_thread::sleep_for(std::chrono::microseconds(200));
-  ::kill(child, SIGKILL);
+  for (int signal : GetParam()) {
+    ::kill(child, signal);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // two signals, not one pending
+  }
   int status = 0;
   ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it could be killed";
-
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it could be stopped";
   std::set<fs::path> changed;
   for (const auto& entry : fs::recursive_directory_iterator(top))
     if (entry.path().extension() == ".txt" && read_file(entry.path()).rfind("new", 0) == 0) changed.insert(entry.path());
@@ -103,6 +109,9 @@ TEST(UndoJournalKept, RunKilledHalfwayIsUndoneExactly) {
   }
   expect_no_stale_hidden_names(top);
 }
+
+INSTANTIATE_TEST_SUITE_P(UndoJournalKept, RunStoppedHalfway,
+                         testing::Values(std::vector<int>{SIGKILL}, std::vector<int>{SIGINT, SIGINT}));
 
 // A journal of the first format (every run whole in one file) is converted once, with no run
 // lost: its run is undone byte for byte, and its undone run can be redone.
