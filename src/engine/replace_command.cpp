@@ -608,6 +608,7 @@ ReplaceCommand::ReplaceCommand(SearchSpec spec, std::time_t last_run, std::uint3
 
 ReplaceCommand::~ReplaceCommand() {
   live_commands().erase(this);
+  release_recorded_names();
   for (const FileEntry& entry : files_)
     if (!entry.backup.empty()) release_name(entry.backup);
 }
@@ -638,8 +639,27 @@ bool ReplaceCommand::load_files() {
     return false;
   }
   files_loaded_ = true;
+  release_recorded_names();
   hold_backups();
   return true;
+}
+
+bool ReplaceCommand::hold_recorded_names() {
+  if (files_loaded_ || recorded_names_held_) return true;
+  try {
+    recorded_names_ = record_->backup_names();
+  } catch (const std::exception&) {
+    return false;
+  }
+  for (const std::wstring& name : recorded_names_) hold_name(name);
+  recorded_names_held_ = true;
+  return true;
+}
+
+void ReplaceCommand::release_recorded_names() {
+  for (const std::wstring& name : recorded_names_) release_name(name);
+  recorded_names_.clear();
+  recorded_names_held_ = false;
 }
 
 void ReplaceCommand::Reload(std::vector<FileEntry> files, std::uint32_t files_changed) {
@@ -648,6 +668,7 @@ void ReplaceCommand::Reload(std::vector<FileEntry> files, std::uint32_t files_ch
   files_ = std::move(files);
   files_loaded_ = true;
   files_changed_ = files_changed;
+  release_recorded_names();
   hold_backups();
 }
 
@@ -664,10 +685,12 @@ std::size_t ReplaceCommand::files_changed_since_run() const {
 }
 
 bool ReplaceCommand::backup_in_use(const std::wstring& backup) {
-  // Reached only when all eleven names of a file exist: the commands not read yet are read
-  // now, so that none of their backups is taken for one that may go.
+  // Reached only when all eleven names of a file exist (or a file to search is named like
+  // a backup): the backup names of the commands not read yet are read now, once, so that
+  // none of their backups is taken for one that may go. A record that cannot be read keeps
+  // every name.
   for (ReplaceCommand* command : live_commands())
-    if (!command->load_files()) return true;
+    if (!command->hold_recorded_names()) return true;
   return held_names().count(backup) != 0;
 }
 
@@ -827,7 +850,11 @@ std::uint32_t ReplaceCommand::DeleteBackups(CommandContext& context, bool log_ea
     if (name_exists(entry.backup) && !still_the_backup_made(entry)) {
       if (!log_each) the_log().Write(entry.backup + L": ", log_warning, false);
       the_log().Write(L"left as it is: no longer the backup that its Replace All made", log_warning, true);
+      const std::wstring name = entry.backup;
       forget_backup(index);
+      // Unless another command holds it, it is the user's file now: no longer hidden, and
+      // so never taken for a backup that may go to make room.
+      if (!backup_in_use(name)) deleted_backups.push_back(name);
       continue;
     }
     if (const int error = delete_file(entry.backup)) {
@@ -839,7 +866,7 @@ std::uint32_t ReplaceCommand::DeleteBackups(CommandContext& context, bool log_ea
     }
     forget_backup(index);
   }
-  take_out_of_hidden_lists(the_log(), deleted_backups);
+  take_out_of_hidden_lists(the_log(), deleted_backups);  // and those left to the user
   return deleted;
 }
 

@@ -101,11 +101,12 @@ class ReplaceCommand : public Command {
 
   // Whether a command alive now records backup as one of its backups (it then must not be
   // deleted to make room for another). Looked up in an index of the names, whatever the
-  // history holds; commands not read yet are read first.
+  // history holds; the backup names of commands not read yet are read first (only when a
+  // file has all eleven names, or a file to search is named like a backup).
   static bool backup_in_use(const std::wstring& backup);
   // Whether a command alive now records path as one of its backups (those of the undo
   // history are never files to search, see file_set::leave_out). Only a name ending in "-"
-  // and two digits is looked up; the commands not read yet are read first.
+  // and two digits is looked up.
   static bool is_recorded_backup(const std::wstring& path);
 
  private:
@@ -117,11 +118,17 @@ class ReplaceCommand : public Command {
 
   void forget_backup(std::size_t index);
   void hold_backups();
+  // For a command not read yet: holds the names of its backups in the index, read from its
+  // record without its files. False when the record cannot be read.
+  bool hold_recorded_names();
+  void release_recorded_names();
 
   std::vector<FileEntry> files_;
   std::shared_ptr<RunRecord> record_;
   bool files_loaded_ = true;
   std::uint32_t backups_kept_ = 0;  // while the files are not read
+  std::vector<std::wstring> recorded_names_;  // held by hold_recorded_names until the files are read
+  bool recorded_names_held_ = false;
   SearchSpec spec_;
   std::time_t last_run_ = 0;
   std::uint32_t files_changed_ = 0;

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <utility>
 
 #include "config/file_replace.h"
@@ -195,6 +196,31 @@ void RunRecord::backup_made(std::size_t index, const FileEntry& entry) { append(
 void RunRecord::forgotten(std::size_t index) { append("F " + std::to_string(index) + '\n'); }
 
 void RunRecord::ended() { append("E\n"); }
+
+std::vector<std::wstring> RunRecord::backup_names() const {
+  std::ifstream in(path_, std::ios::binary);
+  if (!in) {
+    if (errno == ENOENT) return {};
+    throw std::runtime_error("Cannot read " + path_ + ": " + std::strerror(errno));
+  }
+  std::map<std::uint64_t, std::wstring> held;  // by file number
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.size() < 3 || (line[0] != 'B' && line[0] != 'F')) continue;
+    const std::string_view rest = std::string_view(line).substr(2);
+    if (line[0] == 'F') {
+      held.erase(number_of(rest));
+      continue;
+    }
+    const std::vector<std::string_view> fields = split(rest, '\t');
+    if (fields.size() != 5) damaged("a backup line holds " + std::to_string(fields.size()) + " fields");
+    held[number_of(fields[0])] = text_of(fields[2]);
+  }
+  if (in.bad()) throw std::runtime_error("Cannot read " + path_ + ": " + std::strerror(errno));
+  std::vector<std::wstring> names;
+  for (auto& [index, name] : held) names.push_back(std::move(name));
+  return names;
+}
 
 RunRecord::Contents RunRecord::read() const {
   Contents contents;

@@ -50,6 +50,8 @@ class RunRecord {
   // Throws std::invalid_argument for a record that cannot be understood, std::runtime_error
   // for one that cannot be read. A missing record holds nothing.
   Contents read() const;
+  // Only the names of the backups held (made and not forgotten), without the run's files.
+  std::vector<std::wstring> backup_names() const;
   // Deletes the file (the run is forgotten).
   void remove();
 

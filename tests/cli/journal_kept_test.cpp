@@ -78,7 +78,11 @@ TEST_P(RunStoppedHalfway, IsUndoneExactly) {
   }
   int status = 0;
   ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it could be stopped";
+  // A second Ctrl+C may come after the first has already ended the run (recorded in full):
+  // either way only the files changed so far are the run's.
+  if (GetParam().front() == SIGKILL) {
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it could be killed";
+  }
   std::set<fs::path> changed;
   for (const auto& entry : fs::recursive_directory_iterator(top))
     if (entry.path().extension() == ".txt" && read_file(entry.path()).rfind("new", 0) == 0) changed.insert(entry.path());

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -408,6 +409,35 @@ TEST(UndoJournal, BackupChangedByHandIsLeftAlone) {
         << deleted.out;
     EXPECT_EQ(read_file(new_backup), "edited backup");
   }
+}
+
+// A backup edited by hand that eviction leaves becomes the user's file: when a file then
+// has all eleven names, the name taken to make room is a stale backup of the program's
+// own, never the edited one nor one a held run needs.
+TEST(UndoJournal, AllElevenNamesTakenKeepTheEditedAndTheHeldBackups) {
+  TempDir dir;
+  write_file(dir / "v.txt", "v0");
+  const auto cli = [&](const std::string& arguments) { return run_cli("--color=never " + arguments, dir); };
+  const auto run = [&](int i) {
+    return cli("-s v" + std::to_string(i) + " -r v" + std::to_string(i + 1) + " -i v.txt " + quote(dir.path().string()));
+  };
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(run(i).status, 0) << i;
+  write_file(dir / "v.txt-00", "edited by hand");
+  write_file(dir / "v.txt-10", "stale");  // a backup no run holds, listed as hidden
+  {
+    std::ofstream hidden(dir / ".hidden", std::ios::app);
+    hidden << "v.txt-10\n";
+  }
+  const CliRun eleventh = run(10);
+  ASSERT_EQ(eleventh.status, 0) << eleventh.out << eleventh.err;
+  EXPECT_NE(eleventh.out.find((dir / "v.txt-00").string() + ": left as it is: no longer the backup that its Replace All made\n"),
+            std::string::npos)
+      << eleventh.out;
+  EXPECT_EQ(read_file(dir / "v.txt-00"), "edited by hand");
+  EXPECT_EQ(read_file(dir / "v.txt-10"), "v10");  // the stale backup's name, reused
+  for (int i = 10; i >= 1; --i) ASSERT_EQ(cli("--undo").status, 0) << i;
+  EXPECT_EQ(read_file(dir / "v.txt"), "v1");
+  EXPECT_EQ(read_file(dir / "v.txt-00"), "edited by hand");
 }
 
 }  // namespace
