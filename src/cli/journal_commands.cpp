@@ -43,13 +43,6 @@ std::string quoted(const std::wstring& text) {
   return to_utf8(out + L"\"");
 }
 
-std::size_t backups_on_disk(const ReplaceCommand& command) {
-  return static_cast<std::size_t>(std::count_if(command.files().begin(), command.files().end(), [](const FileEntry& e) {
-    struct stat info {};
-    return !e.backup.empty() && ::lstat(to_utf8(e.backup).c_str(), &info) == 0;
-  }));
-}
-
 }  // namespace
 
 bool JournalCommands::Open(const char* consequence) {
@@ -73,7 +66,21 @@ bool JournalCommands::Save() {
   }
 }
 
+bool JournalCommands::Begin(ReplaceCommand& command) {
+  try {
+    journal_.Begin(undo_store(), command);
+    return true;
+  } catch (const JournalError& error) {
+    command.set_record(nullptr);
+    std::fprintf(stderr, "corvasta-cli: %s\n", error.what());
+    return false;
+  }
+}
+
 int JournalCommands::Replace(ConsoleLog& log, std::unique_ptr<ReplaceCommand> command) {
+  // In the journal before its first swap, so that a run stopped halfway can be undone.
+  if (open_ && !Begin(*command))
+    std::fputs("corvasta-cli: warning: this Replace All is not recorded for --undo\n", stderr);
   const bool replaced = undo_store().Run(std::move(command));
   const bool saved = !open_ || !replaced || Save();
   return status_of(log, saved, replaced ? exit_replaced : exit_unchanged);
@@ -100,6 +107,8 @@ int JournalCommands::Redo(ConsoleLog& log) {
     return exit_unchanged;
   }
   const std::size_t undoable = store.undo_count();
+  if (auto* newest = dynamic_cast<ReplaceCommand*>(store.redo_list().back().get()); newest && !Begin(*newest))
+    return exit_error;
   store.RedoLast();
   return status_of(log, Save(), store.undo_count() > undoable ? exit_replaced : exit_unchanged);
 }
@@ -131,10 +140,10 @@ int JournalCommands::History(std::FILE* out) {
   }
   for (const Line& line : lines) {
     const ReplaceCommand& c = *line.command;
-    std::fprintf(out, "%s  %s -> %s  %u files changed  %s  %zu backups exist\n",
+    std::fprintf(out, "%s  %s -> %s  %u files changed  %s  %u backups kept\n",
                  to_utf8(local_time_text(c.last_run())).c_str(), quoted(c.spec().pattern).c_str(),
                  quoted(c.spec().replacement).c_str(), c.files_changed(), line.undone ? "undone" : "not undone",
-                 backups_on_disk(c));
+                 c.backups_kept());
   }
   return exit_replaced;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// corvasta-cli's side of the undo journal: each command takes the journal's lock, reads it
-// into the undo store, runs the store's own Undo, Redo or Delete Undo Files (so the report
-// is the window's), then writes the journal back. A journal that cannot be read gives its
+// corvasta-cli's side of the undo journal: each command takes the journal's lock, reads its
+// index into the undo store, runs the store's own Undo, Redo or Delete Undo Files (so the
+// report is the window's), then writes the index back. A run is recorded before it starts. A journal that cannot be read gives its
 // error on standard error and exit status 2, and is left as it is. The report goes to the
 // log given, which must be the published log sink; the command context must be published
 // too. Exit status: 0 done, 1 nothing to do or nothing changed, 2 an error (a red line).
@@ -33,7 +33,7 @@ class JournalCommands {
   // Runs the newest undone run again, with new backups.
   int Redo(ConsoleLog& log);
   int DeleteUndoFiles(ConsoleLog& log);
-  // One line per recorded run, newest first.
+  // One line per recorded run, newest first, from the journal's index alone.
   int History(std::FILE* out);
   // A Replace All that the journal keeps, as the store keeps it, when it changed files.
   // Without an open journal the run happens all the same. Returns the run's exit status.
@@ -41,6 +41,9 @@ class JournalCommands {
 
  private:
   bool Save();
+  // Records the command in the journal before it runs; false, said on standard error, when
+  // it cannot be.
+  bool Begin(ReplaceCommand& command);
 
   UndoJournal journal_;
   bool open_ = false;

@@ -36,11 +36,6 @@ std::wstring cut_to_bytes(const std::wstring& text, std::size_t max_bytes) {
   return out;
 }
 
-bool exists(const std::wstring& path) {
-  struct stat info {};
-  return ::lstat(to_utf8(path).c_str(), &info) == 0;
-}
-
 // The eleven candidate names of path's backups, in order.
 std::vector<std::wstring> backup_candidates(const std::wstring& path) {
   std::wstring base = path;
@@ -72,7 +67,7 @@ std::wstring fresh_temp_name(const std::wstring& folder) {
     std::string unique;
     for (int i = 0; i < 6; ++i) unique += letters[random() % (sizeof letters - 1)];
     const std::wstring name = folder + L"/TMP" + from_utf8(unique) + L".TMP";
-    if (!exists(name)) return name;
+    if (!name_exists(name)) return name;
   }
 }
 
@@ -166,6 +161,11 @@ std::optional<SwapFailure> swap_by_renames(const std::wstring& path, const std::
 
 }  // namespace
 
+bool name_exists(const std::wstring& path) {
+  struct stat info {};
+  return ::lstat(to_utf8(path).c_str(), &info) == 0;
+}
+
 std::wstring folder_of(const std::wstring& path) {
   const auto slash = path.rfind(L'/');
   return slash == std::wstring::npos ? path : path.substr(0, slash);
@@ -173,16 +173,18 @@ std::wstring folder_of(const std::wstring& path) {
 
 std::optional<std::wstring> first_free_backup_name(const std::wstring& path) {
   for (const std::wstring& candidate : backup_candidates(path))
-    if (!exists(candidate)) return candidate;
+    if (!name_exists(candidate)) return candidate;
   return std::nullopt;
 }
 
 std::wstring MakeBackupName(const std::wstring& path, const std::function<bool(const std::wstring&)>& in_use) {
   const std::vector<std::wstring> candidates = backup_candidates(path);
+  for (const std::wstring& candidate : candidates)
+    if (!name_exists(candidate)) return candidate;
+  // All eleven exist: only then is any asked whether it may go.
   std::optional<std::wstring> oldest;
   std::chrono::system_clock::time_point oldest_time{};
   for (const std::wstring& candidate : candidates) {
-    if (!exists(candidate)) return candidate;
     // Only a backup of the program's own that no command still needs may go; a file the
     // user made under such a name never does.
     if (!is_listed_hidden(candidate) || in_use(candidate)) continue;

@@ -61,6 +61,9 @@ int delete_file(const std::wstring& path);
 // Syncs a folder, so that the renames in it last through a power cut.
 int sync_folder(const std::wstring& folder);
 
+// Whether anything (a file, a folder, a dangling link) has the name.
+bool name_exists(const std::wstring& path);
+
 // The folder of a path: everything before its last "/" (the whole path when there is none).
 std::wstring folder_of(const std::wstring& path);
 

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <deque>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 
@@ -26,6 +28,7 @@
 #include "engine/match_walk.h"
 #include "engine/replaced_text.h"
 #include "engine/required_bytes.h"
+#include "engine/run_record.h"
 #include "engine/run_state.h"
 #include "engine/sync_ahead.h"
 #include "engine/temporary_files.h"
@@ -49,6 +52,19 @@ struct TempGuard {
     temps.discard();
   }
 };
+
+// The backup names that the commands alive now hold, with how many hold each: the index
+// through which a new backup name is checked, whatever the history holds. Never destroyed,
+// like the commands' own set below.
+std::unordered_map<std::wstring, std::uint32_t>& held_names() {
+  static auto* names = new std::unordered_map<std::wstring, std::uint32_t>;
+  return *names;
+}
+void hold_name(const std::wstring& name) { ++held_names()[name]; }
+void release_name(const std::wstring& name) {
+  const auto found = held_names().find(name);
+  if (found != held_names().end() && --found->second == 0) held_names().erase(found);
+}
 
 // The files a run has replaced, by device and inode. A file reached again under another
 // name (a symbolic link and its target) must not be replaced twice: its second backup
@@ -137,7 +153,7 @@ class ReplaceRun {
  public:
   ReplaceRun(std::vector<FileEntry>& files, const SearchSpec& spec, const SearchExpression& expression,
              text_loader& loader, const RequiredBytes* prefilter, CommandContext& context,
-             std::function<std::vector<std::wstring>(std::size_t)> upcoming)
+             std::function<std::vector<std::wstring>(std::size_t)> upcoming, RunRecord* record)
       : files_(files),
         spec_(spec),
         expression_(expression),
@@ -146,7 +162,8 @@ class ReplaceRun {
         prefilter_(prefilter),
         walk_(spec, expression, prefilter != nullptr),
         context_(context),
-        upcoming_(std::move(upcoming)) {
+        upcoming_(std::move(upcoming)),
+        record_(record) {
     writer_.SetDirectUtf8(loader.converter.direct_utf8());
   }
   ~ReplaceRun() {
@@ -204,6 +221,7 @@ class ReplaceRun {
   MatchWalk walk_;
   CommandContext& context_;
   std::function<std::vector<std::wstring>(std::size_t)> upcoming_;  // backup names the next files would get
+  RunRecord* record_;  // where each backup is recorded before its swap; may be null
   TemporaryFiles temps_;
   ReplacedFiles replaced_;
   BackupListing listing_;
@@ -272,7 +290,10 @@ PreparedFile ReplaceRun::prepare(std::size_t index) {
     file.outcome = PreparedFile::Outcome::failed;
     file.message = from_utf8(error.what());
   }
-  if (file.outcome != PreparedFile::Outcome::replaced) abandon(file);
+  if (file.outcome != PreparedFile::Outcome::replaced) {
+    abandon(file);
+    std::wstring().swap(files_[index].target);  // only a file replaced needs it: a large run holds many
+  }
   return file;
 }
 
@@ -372,6 +393,7 @@ void ReplaceRun::leave_folder() {
     if (auto name = first_free_backup_name(files_[file.index].target)) names.push_back(std::move(*name));
   }
   std::reverse(names.begin(), names.end());
+  if (record_ != nullptr) record_->listed(names);  // before .hidden lists them
   const HelperThreads::Ticket listed = listing_.list_ahead(std::move(names));
   for (PreparedFile* file : in_folder) file->listed = listed;
   steps_.emplace_back(FolderLeft{temps_.folder(), temps_.release(), nullptr});
@@ -513,15 +535,30 @@ void ReplaceRun::swap(PreparedFile& file, FileEntry& entry) {
     return;
   }
   entry.backup = MakeBackupName(entry.target, ReplaceCommand::backup_in_use);
-  const std::function<std::vector<std::wstring>()> upcoming = [&] { return upcoming_names(entry); };
+  const std::function<std::vector<std::wstring>()> upcoming = [&] {
+    std::vector<std::wstring> names = upcoming_names(entry);
+    if (record_ != nullptr) record_->listed(names);
+    return names;
+  };
+  if (record_ != nullptr) record_->listed({entry.backup});
   const bool hidden = listing_.before_swap(entry.backup, upcoming);
+  // The run's record names the backup before it exists: the old version (which becomes the
+  // backup, keeping its identity) and the new file, so that a run that never ends can be
+  // undone up to here.
+  entry.kept = now;
+  entry.written = stamp_of(file.temp.fd);
+  if (record_ != nullptr) record_->backup_made(file.index, entry);
   if (const auto failure = swap_in(file.temp, entry.target, entry.backup)) {
+    if (record_ != nullptr) record_->forgotten(file.index);
     entry.backup.clear();
+    entry.kept.reset();
+    entry.written.reset();
     throw file_error(failure->name, failure->error);
   }
+  hold_name(entry.backup);
   listing_.swapped(entry.backup);
-  if (const std::optional<FileStamp> moved = stamp_of(entry.backup))
-    moved_to_backups_[{moved->device, moved->inode}] = *moved;
+  entry.kept = stamp_of(entry.backup);
+  if (entry.kept) moved_to_backups_[{entry.kept->device, entry.kept->inode}] = *entry.kept;
   const std::wstring folder = folder_of(entry.target);
   committed_folder_ = folder;
   swapped_in_folder_ = true;
@@ -555,8 +592,8 @@ void take_out_of_hidden_lists(LogSink& log, const std::vector<std::wstring>& gon
 
 // The commands alive now, which own the backups recorded in them. Never destroyed: the
 // process-wide undo store destroys its commands at exit, after other statics may be gone.
-std::set<const ReplaceCommand*>& live_commands() {
-  static auto* commands = new std::set<const ReplaceCommand*>;
+std::set<ReplaceCommand*>& live_commands() {
+  static auto* commands = new std::set<ReplaceCommand*>;
   return *commands;
 }
 
@@ -571,27 +608,127 @@ bool unchanged_since_run(const FileEntry& entry) {
 
 }  // namespace
 
-ReplaceCommand::ReplaceCommand(const std::vector<std::wstring>& paths, SearchSpec spec) : spec_(std::move(spec)) {
+bool still_the_backup_made(const FileEntry& entry) {
+  if (!entry.kept) return false;
+  const std::optional<FileStamp> now = stamp_of(entry.backup);
+  return now && now->device == entry.kept->device && looks_unchanged(*entry.kept, *now);
+}
+
+ReplaceCommand::ReplaceCommand(const std::vector<std::wstring>& paths, SearchSpec spec)
+    : ReplaceCommand(std::vector<std::wstring>(paths), std::move(spec)) {}
+
+ReplaceCommand::ReplaceCommand(std::vector<std::wstring>&& paths, SearchSpec spec) : spec_(std::move(spec)) {
   files_.reserve(paths.size());
-  for (const std::wstring& path : paths) files_.push_back(FileEntry{path, {}, {}, {}});
+  for (std::wstring& path : paths) files_.push_back(FileEntry{std::move(path), {}, {}, {}, {}});
+  paths = {};
   live_commands().insert(this);
 }
 
-ReplaceCommand::~ReplaceCommand() { live_commands().erase(this); }
-
-bool ReplaceCommand::backup_in_use(const std::wstring& backup) {
-  for (const ReplaceCommand* command : live_commands())
-    for (const FileEntry& entry : command->files_)
-      if (entry.backup == backup) return true;
-  return false;
+ReplaceCommand::ReplaceCommand(SearchSpec spec, std::time_t last_run, std::uint32_t files_changed,
+                               std::uint32_t backups_kept, std::shared_ptr<RunRecord> record)
+    : record_(std::move(record)),
+      files_loaded_(false),
+      backups_kept_(backups_kept),
+      spec_(std::move(spec)),
+      last_run_(last_run),
+      files_changed_(files_changed),
+      keep_changed_files_(true) {
+  live_commands().insert(this);
 }
 
-std::set<std::wstring> ReplaceCommand::recorded_backups() {
-  std::set<std::wstring> backups;
-  for (const ReplaceCommand* command : live_commands())
-    for (const FileEntry& entry : command->files_)
-      if (!entry.backup.empty()) backups.insert(entry.backup);
-  return backups;
+ReplaceCommand::~ReplaceCommand() {
+  live_commands().erase(this);
+  release_recorded_names();
+  for (const FileEntry& entry : files_)
+    if (!entry.backup.empty()) release_name(entry.backup);
+}
+
+void ReplaceCommand::hold_backups() {
+  for (const FileEntry& entry : files_)
+    if (!entry.backup.empty()) hold_name(entry.backup);
+}
+
+void ReplaceCommand::forget_backup(std::size_t index) {
+  FileEntry& entry = files_[index];
+  if (entry.backup.empty()) return;
+  release_name(entry.backup);
+  if (record_) record_->forgotten(index);
+  entry.backup.clear();
+  entry.written.reset();
+  entry.kept.reset();
+}
+
+bool ReplaceCommand::load_files() {
+  if (files_loaded_) return true;
+  try {
+    files_ = record_->read().files;
+  } catch (const std::exception& error) {
+    the_log().Write(L"The undo journal's record " + from_utf8(record_->path()) + L" cannot be used: " +
+                        from_utf8(error.what()),
+                    log_error, true);
+    return false;
+  }
+  files_loaded_ = true;
+  release_recorded_names();
+  hold_backups();
+  return true;
+}
+
+bool ReplaceCommand::hold_recorded_names() {
+  if (files_loaded_ || recorded_names_held_) return true;
+  try {
+    recorded_names_ = record_->backup_names();
+  } catch (const std::exception&) {
+    return false;
+  }
+  for (const std::wstring& name : recorded_names_) hold_name(name);
+  recorded_names_held_ = true;
+  return true;
+}
+
+void ReplaceCommand::release_recorded_names() {
+  for (const std::wstring& name : recorded_names_) release_name(name);
+  recorded_names_.clear();
+  recorded_names_held_ = false;
+}
+
+void ReplaceCommand::Reload(std::vector<FileEntry> files, std::uint32_t files_changed) {
+  for (const FileEntry& entry : files_)
+    if (!entry.backup.empty()) release_name(entry.backup);
+  files_ = std::move(files);
+  files_loaded_ = true;
+  files_changed_ = files_changed;
+  release_recorded_names();
+  hold_backups();
+}
+
+std::uint32_t ReplaceCommand::backups_kept() const {
+  if (!files_loaded_) return backups_kept_;
+  return static_cast<std::uint32_t>(
+      std::count_if(files_.begin(), files_.end(), [](const FileEntry& e) { return !e.backup.empty(); }));
+}
+
+std::size_t ReplaceCommand::files_changed_since_run() const {
+  return static_cast<std::size_t>(std::count_if(files_.begin(), files_.end(), [](const FileEntry& e) {
+    return !e.backup.empty() && !unchanged_since_run(e);
+  }));
+}
+
+bool ReplaceCommand::backup_in_use(const std::wstring& backup) {
+  // Reached only when all eleven names of a file exist (or a file to search is named like
+  // a backup): the backup names of the commands not read yet are read now, once, so that
+  // none of their backups is taken for one that may go. A record that cannot be read keeps
+  // every name.
+  for (ReplaceCommand* command : live_commands())
+    if (!command->hold_recorded_names()) return true;
+  return held_names().count(backup) != 0;
+}
+
+bool ReplaceCommand::is_recorded_backup(const std::wstring& path) {
+  const std::size_t n = path.size();
+  const bool named_like_a_backup =
+      n > 3 && path[n - 3] == L'-' && std::iswdigit(path[n - 2]) && std::iswdigit(path[n - 1]);
+  return named_like_a_backup && backup_in_use(path);
 }
 
 std::vector<std::wstring> ReplaceCommand::upcoming_backup_names(std::size_t index) const {
@@ -608,6 +745,7 @@ ReplaceCommand::ReplaceCommand(std::vector<FileEntry> files, SearchSpec spec, st
                                std::uint32_t files_changed)
     : files_(std::move(files)), spec_(std::move(spec)), last_run_(last_run), files_changed_(files_changed) {
   live_commands().insert(this);
+  hold_backups();
 }
 
 std::optional<SearchExpression> PrepareSearch(const SearchSpec& spec, text_loader& loader, LogSink& log) {
@@ -630,11 +768,13 @@ SearchExpression CompileSearch(const SearchSpec& spec) {
 
 bool ReplaceCommand::Execute(CommandContext& context) {
   LogSink& log = the_log();
+  if (!load_files()) return false;
   log.ShowLog();
   log.Write(L"=== BEGIN REPLACE COMMAND ===", log_normal, true);
   WriteCommandHeader(log, spec_);
 
   last_run_ = std::time(nullptr);
+  if (record_) record_->begin(files_);  // in the journal before the first swap
   bool result = false;
   std::uint64_t modified = 0, changes = 0;
   {
@@ -649,7 +789,7 @@ bool ReplaceCommand::Execute(CommandContext& context) {
       const RequiredBytes prefilter(expression.required_texts(), expression.required_ignores_case(),
                                     expression.regex(), loader.converter);
       ReplaceRun replace(files_, spec_, expression, loader, fast_paths_ ? &prefilter : nullptr, context,
-                         [this](std::size_t index) { return upcoming_backup_names(index); });
+                         [this](std::size_t index) { return upcoming_backup_names(index); }, record_.get());
       if (previewed_.size() == files_.size()) replace.previewed = &previewed_;
       replace.run();
       for (PreviewedFile& file : previewed_) file.read.reset();
@@ -664,6 +804,13 @@ bool ReplaceCommand::Execute(CommandContext& context) {
     context.SetBusy(false);
   }
   files_changed_ = static_cast<std::uint32_t>(modified);
+  if (record_) {
+    record_->ended();
+    if (record_->failed())
+      log.Write(from_utf8(record_->path()) + L": this Replace All could not be recorded for Undo in another start: " +
+                    system_message(record_->error()),
+                log_warning, true);
+  }
   log.Write(L"=== END REPLACE COMMAND ===", log_normal, true);
   log.ScrollToEnd();
   return result;
@@ -672,14 +819,19 @@ bool ReplaceCommand::Execute(CommandContext& context) {
 void ReplaceCommand::Undo(CommandContext& context) {
   if (context.IsBusy()) return;  // never inside another command
   LogSink& log = the_log();
+  left_files_ = false;
+  if (!load_files()) {
+    left_files_ = true;  // its record stays, for a later Undo once it can be read
+    return;
+  }
   log.ShowLog();
   log.Write(L"=== BEGIN UNDO COMMAND ===", log_normal, true);
   WriteCommandHeader(log, spec_);
   context.SetBusy(true);
   std::uint32_t restored = 0;
   std::vector<std::wstring> restored_backups;
-  left_files_ = false;
-  for (FileEntry& entry : files_) {
+  for (std::size_t index = 0; index < files_.size(); ++index) {
+    FileEntry& entry = files_[index];
     if (context.CheckCancel()) break;
     if (entry.backup.empty()) continue;
     if (keep_changed_files_ && !unchanged_since_run(entry)) {
@@ -687,6 +839,15 @@ void ReplaceCommand::Undo(CommandContext& context) {
                     L"\"",
                 log_error, true);
       left_files_ = true;
+      continue;
+    }
+    // A backup deleted, edited or replaced by hand since the run is not the old version:
+    // putting it back would lose the file's content for something else.
+    if (!still_the_backup_made(entry)) {
+      log.Write(entry.path + L": not restored: its backup \"" + entry.backup +
+                    L"\" was deleted or changed since the Replace All",
+                log_error, true);
+      forget_backup(index);
       continue;
     }
     // One rename puts the old version back and discards the current content.
@@ -697,8 +858,7 @@ void ReplaceCommand::Undo(CommandContext& context) {
     } else {
       log.Write(L"Failed to rename \"" + entry.backup + L"\" to \"" + entry.path + L"\"", log_error, true);
     }
-    entry.backup.clear();
-    entry.written.reset();
+    forget_backup(index);
   }
   take_out_of_hidden_lists(log, restored_backups);
   if (context.CheckCancel()) log.Write(L"Undo interrupted", log_warning, true);
@@ -710,11 +870,25 @@ void ReplaceCommand::Undo(CommandContext& context) {
 
 std::uint32_t ReplaceCommand::DeleteBackups(CommandContext& context, bool log_each) {
   std::uint32_t deleted = 0;
+  if (!load_files()) return 0;
   std::vector<std::wstring> deleted_backups;
-  for (FileEntry& entry : files_) {
+  for (std::size_t index = 0; index < files_.size(); ++index) {
+    FileEntry& entry = files_[index];
     if (context.CheckCancel()) break;
     if (entry.backup.empty()) continue;
     if (log_each) the_log().Write(entry.backup + L": ", log_normal, false);
+    // Another file now at the name (the folder made again, the backup edited) is left as
+    // it is: it may be another run's only copy of a file.
+    if (name_exists(entry.backup) && !still_the_backup_made(entry)) {
+      if (!log_each) the_log().Write(entry.backup + L": ", log_warning, false);
+      the_log().Write(L"left as it is: no longer the backup that its Replace All made", log_warning, true);
+      const std::wstring name = entry.backup;
+      forget_backup(index);
+      // Unless another command holds it, it is the user's file now: no longer hidden, and
+      // so never taken for a backup that may go to make room.
+      if (!backup_in_use(name)) deleted_backups.push_back(name);
+      continue;
+    }
     if (const int error = delete_file(entry.backup)) {
       if (log_each) the_log().Write(system_message(error), log_error, true);
     } else {
@@ -722,10 +896,9 @@ std::uint32_t ReplaceCommand::DeleteBackups(CommandContext& context, bool log_ea
       if (log_each) the_log().Write(L"Deleted", log_normal, true);
       ++deleted;
     }
-    entry.backup.clear();
-    entry.written.reset();
+    forget_backup(index);
   }
-  take_out_of_hidden_lists(the_log(), deleted_backups);
+  take_out_of_hidden_lists(the_log(), deleted_backups);  // and those left to the user
   return deleted;
 }
 

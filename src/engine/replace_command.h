@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,9 +25,17 @@ struct FileEntry {
   std::wstring target;  // the file actually replaced: path, or a symbolic link's target
                         // (set with backup)
   std::optional<FileStamp> written;  // the new file as the run left it (set with backup)
+  // The backup as the run made it (device, inode, size and modification time, set with
+  // backup): a file at the backup's name that no longer matches it is someone else's, and
+  // is neither deleted nor put back.
+  std::optional<FileStamp> kept;
 };
 
+// Whether the file at entry's backup name is still the backup its run made.
+bool still_the_backup_made(const FileEntry& entry);
+
 class text_loader;
+class RunRecord;
 
 // A file as a preview of the run saw it, and the matches the user chose to leave as they
 // are: the run replaces the file only while it is still the file the preview read.
@@ -47,9 +56,14 @@ std::optional<SearchExpression> PrepareSearch(const SearchSpec& spec, text_loade
 class ReplaceCommand : public Command {
  public:
   ReplaceCommand(const std::vector<std::wstring>& paths, SearchSpec spec);
+  ReplaceCommand(std::vector<std::wstring>&& paths, SearchSpec spec);
   // A command read back from where it was kept between processes: its files with their
   // backups, when it last ran and how many files that run replaced.
   ReplaceCommand(std::vector<FileEntry> files, SearchSpec spec, std::time_t last_run, std::uint32_t files_changed);
+  // A command of the undo journal whose files are read from its record only when an Undo,
+  // Redo or deletion needs them; until then it holds backups_kept backups.
+  ReplaceCommand(SearchSpec spec, std::time_t last_run, std::uint32_t files_changed, std::uint32_t backups_kept,
+                 std::shared_ptr<RunRecord> record);
   ~ReplaceCommand() override;
   ReplaceCommand(const ReplaceCommand&) = delete;
   ReplaceCommand& operator=(const ReplaceCommand&) = delete;
@@ -62,8 +76,25 @@ class ReplaceCommand : public Command {
 
   // With this set, Undo leaves a file whose size, modification time or inode differ from
   // what the run left (someone changed it since) in place with its backup, and says so in
-  // red. Off by default: the window's Undo discards such changes.
+  // red. Off by default for a command made in this process, on for one read from the
+  // journal: the front end says which, after asking the user.
   void set_keep_changed_files(bool keep) { keep_changed_files_ = keep; }
+
+  // Where the run records its files and backups as it goes (the undo journal); none by
+  // default.
+  void set_record(std::shared_ptr<RunRecord> record) { record_ = std::move(record); }
+  const std::shared_ptr<RunRecord>& record() const { return record_; }
+  // Reads the files and backups from the record when not read yet; false, with a red line
+  // in the log, when it cannot be read.
+  bool load_files();
+  // Replaces the files and backups by those read back (a run whose process stopped).
+  void Reload(std::vector<FileEntry> files, std::uint32_t files_changed);
+  bool files_loaded() const { return files_loaded_; }
+  // How many backups the command holds (for an unread command, as the journal counted).
+  std::uint32_t backups_kept() const;
+  // How many of its replaced files changed since the run (size, modification time or
+  // inode), whose backups an Undo that keeps changed files would leave.
+  std::size_t files_changed_since_run() const;
 
   const std::vector<FileEntry>& files() const { return files_; }
   const SearchSpec& spec() const { return spec_; }
@@ -81,11 +112,14 @@ class ReplaceCommand : public Command {
   void set_view_granularity(std::uint32_t bytes) { view_granularity_ = bytes; }
 
   // Whether a command alive now records backup as one of its backups (it then must not be
-  // deleted to make room for another).
+  // deleted to make room for another). Looked up in an index of the names, whatever the
+  // history holds; the backup names of commands not read yet are read first (only when a
+  // file has all eleven names, or a file to search is named like a backup).
   static bool backup_in_use(const std::wstring& backup);
-  // The backups that the commands alive now record (those of the undo history): never
-  // files to search (see file_set::leave_out).
-  static std::set<std::wstring> recorded_backups();
+  // Whether a command alive now records path as one of its backups (those of the undo
+  // history are never files to search, see file_set::leave_out). Only a name ending in "-"
+  // and two digits is looked up.
+  static bool is_recorded_backup(const std::wstring& path);
 
  private:
   bool fast_paths_ = true;
@@ -94,8 +128,20 @@ class ReplaceCommand : public Command {
   static constexpr std::size_t upcoming_names_listed = 256;
   std::vector<std::wstring> upcoming_backup_names(std::size_t index) const;
 
+  void forget_backup(std::size_t index);
+  void hold_backups();
+  // For a command not read yet: holds the names of its backups in the index, read from its
+  // record without its files. False when the record cannot be read.
+  bool hold_recorded_names();
+  void release_recorded_names();
+
   std::vector<FileEntry> files_;
   std::vector<PreviewedFile> previewed_;  // empty: no preview
+  std::shared_ptr<RunRecord> record_;
+  bool files_loaded_ = true;
+  std::uint32_t backups_kept_ = 0;  // while the files are not read
+  std::vector<std::wstring> recorded_names_;  // held by hold_recorded_names until the files are read
+  bool recorded_names_held_ = false;
   SearchSpec spec_;
   std::time_t last_run_ = 0;
   std::uint32_t files_changed_ = 0;

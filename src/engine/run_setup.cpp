@@ -85,7 +85,7 @@ SearchSpec RunSetup::run_spec() const {
 
 RunSetup::Gathered RunSetup::gather(CommandContext& context) {
   files_ = std::make_unique<file_set>(context);
-  files_->leave_out(ReplaceCommand::recorded_backups());  // a backup left visible is no file to search
+  files_->leave_out(ReplaceCommand::is_recorded_backup);  // a backup left visible is no file to search
   files_->gather(run_.folders, run_.include_filter, run_.exclude_filter, run_.subfolders);
   if (files_->cancelled()) return Gathered::cancelled;
   return files_->paths().empty() ? Gathered::none_matched : Gathered::files;
@@ -96,7 +96,11 @@ const std::vector<std::wstring>& RunSetup::paths() const {
   return files_ ? files_->paths() : none;
 }
 
-std::unique_ptr<ReplaceCommand> RunSetup::replace_command() const { return replace_command(paths()); }
+std::unique_ptr<ReplaceCommand> RunSetup::replace_command() {
+  SearchSpec spec = run_spec();
+  std::vector<std::wstring> paths = files_ ? files_->take_paths() : std::vector<std::wstring>{};
+  return std::make_unique<ReplaceCommand>(std::move(paths), std::move(spec));
+}
 
 std::unique_ptr<ReplaceCommand> RunSetup::replace_command(const std::vector<std::wstring>& paths) const {
   return std::make_unique<ReplaceCommand>(paths, run_spec());

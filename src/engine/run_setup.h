@@ -80,7 +80,9 @@ class RunSetup {
   const std::vector<std::wstring>& paths() const;
 
   // The commands over the gathered files, with the search and the filters they passed.
-  std::unique_ptr<ReplaceCommand> replace_command() const;
+  // Replace All takes the paths over (a large file set is then held once, not twice):
+  // paths() is empty afterwards.
+  std::unique_ptr<ReplaceCommand> replace_command();
   // Diffs go to diffs, which must outlive the command.
   std::unique_ptr<PreviewCommand> preview_command(DiffSink& diffs) const;
   // Matches go to matches, which must outlive the command.

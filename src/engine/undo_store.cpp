@@ -1,8 +1,11 @@
 #include "engine/undo_store.h"
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/log_report.h"
+#include "engine/replace_command.h"
 
 namespace corvasta {
 namespace {
@@ -19,7 +22,32 @@ void reload_test_pane() {
   if (TestPaneAccess* pane = test_pane()) pane->Reload();
 }
 
+// One operation of the store with its keeper open, closed however the operation ends.
+class KeeperOpen {
+ public:
+  KeeperOpen(UndoKeeper* keeper, UndoStore& store) : keeper_(keeper), store_(store) {
+    if (keeper_ != nullptr) keeper_->Open(store_);
+  }
+  ~KeeperOpen() {
+    if (keeper_ != nullptr) keeper_->Close(store_);
+  }
+  KeeperOpen(const KeeperOpen&) = delete;
+  KeeperOpen& operator=(const KeeperOpen&) = delete;
+  void begin(Command& command) {
+    if (keeper_ != nullptr) keeper_->Begin(store_, command);
+  }
+
+ private:
+  UndoKeeper* keeper_;
+  UndoStore& store_;
+};
+
 }  // namespace
+
+void UndoStore::Refresh() {
+  CommandContext* context = command_context();
+  if (keeper_ != nullptr && (context == nullptr || !context->IsBusy())) keeper_->Refresh(*this);
+}
 
 UndoStore& undo_store() {
   static UndoStore store;
@@ -29,10 +57,16 @@ UndoStore& undo_store() {
 bool UndoStore::Run(std::unique_ptr<Command> command) {
   CommandContext& context = the_context();
   if (context.IsBusy()) return false;  // never inside another command
+  // Only a command that can be undone is kept; a test command leaves the keeper alone.
+  std::optional<KeeperOpen> keeper;
+  if (command->IsUndoable()) {
+    keeper.emplace(keeper_, *this);
+    keeper->begin(*command);
+  }
   // The oldest command goes before the new one runs, so that its backups (deleted now)
   // never take the names of the new command's.
   const bool evict = command->IsUndoable() && undo_.size() >= max_undo;
-  if (evict) {
+  while (command->IsUndoable() && undo_.size() >= max_undo) {
     std::unique_ptr<Command> oldest = std::move(undo_.front());
     undo_.pop_front();
     oldest->DeleteBackups(context, false);
@@ -56,6 +90,8 @@ bool UndoStore::Run(std::unique_ptr<Command> command) {
 
 void UndoStore::UndoLast() {
   CommandContext& context = the_context();
+  std::optional<KeeperOpen> keeper;
+  if (!context.IsBusy()) keeper.emplace(keeper_, *this);
   if (!context.IsBusy() && !undo_.empty()) {
     std::unique_ptr<Command> command = std::move(undo_.back());
     undo_.pop_back();
@@ -72,17 +108,34 @@ void UndoStore::UndoLast() {
 }
 
 void UndoStore::Adopt(CommandList undo, CommandList redo) {
+  const bool same = undo.size() == undo_.size() &&
+                    std::equal(undo.begin(), undo.end(), undo_.begin(),
+                               [](const auto& one, const auto& other) { return one.get() == other.get(); });
   undo_ = std::move(undo);
   redo_ = std::move(redo);
-  backups_exist = !undo_.empty();
+  if (!same) backups_exist = !undo_.empty();
+}
+
+void UndoStore::DropEmpty() {
+  std::erase_if(undo_, [](const std::unique_ptr<Command>& command) {
+    const auto* replace = dynamic_cast<const ReplaceCommand*>(command.get());
+    return replace != nullptr && replace->backups_kept() == 0;
+  });
 }
 
 void UndoStore::RedoLast() {
   CommandContext& context = the_context();
+  std::optional<KeeperOpen> keeper;
+  if (!context.IsBusy()) keeper.emplace(keeper_, *this);
   if (!context.IsBusy() && !redo_.empty()) {
+    keeper->begin(*redo_.back());
     std::unique_ptr<Command> command = std::move(redo_.back());
     redo_.pop_back();
-    if (command->Execute(context)) undo_.push_back(std::move(command));
+    // Its new backups are ones the user has not been asked about.
+    if (command->Execute(context)) {
+      undo_.push_back(std::move(command));
+      backups_exist = true;
+    }
     the_log().ScrollToEnd();
   }
   reload_test_pane();
@@ -91,6 +144,7 @@ void UndoStore::RedoLast() {
 void UndoStore::DeleteUndoFiles() {
   CommandContext& context = the_context();
   if (context.IsBusy()) return;  // never inside another command
+  KeeperOpen keeper(keeper_, *this);
   LogSink& log = the_log();
   context.SetBusy(true);
   log.ShowLog();

@@ -7,10 +7,27 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <utility>
 
 #include "engine/command.h"
 
 namespace corvasta {
+
+class UndoStore;
+
+// Where the store's lists are kept between processes (the undo journal), for a front end
+// that stays open: each operation of the store opens it first (which brings the lists up
+// to date with what other processes did), tells it before a command executes, and closes
+// it after. A keeper reports its own failures to the log; the store goes on without it.
+class UndoKeeper {
+ public:
+  virtual ~UndoKeeper() = default;
+  virtual void Open(UndoStore& store) = 0;
+  virtual void Begin(UndoStore& store, Command& command) = 0;
+  virtual void Close(UndoStore& store) = 0;
+  // Brings the lists up to date when another process changed them, without waiting.
+  virtual void Refresh(UndoStore& store) = 0;
+};
 
 class UndoStore {
  public:
@@ -36,12 +53,25 @@ class UndoStore {
   const CommandList& undo_list() const { return undo_; }
   const CommandList& redo_list() const { return redo_; }
   // Replaces both lists by commands read back from such a journal (the old ones are
-  // destroyed, their files untouched); backups_exist tells whether any can be undone.
+  // destroyed, their files untouched). When the undo list is not the one held before (runs
+  // of another process came in or went), backups_exist tells whether any can be undone.
   void Adopt(CommandList undo, CommandList redo);
+  // Hands both lists over, leaving them empty (for bringing them up to date).
+  CommandList TakeUndo() { return std::exchange(undo_, {}); }
+  CommandList TakeRedo() { return std::exchange(redo_, {}); }
+  // Destroys the undoable commands left without a backup (a run stopped before its first
+  // swap).
+  void DropEmpty();
   // Backups exist that the user has not been asked about.
   bool backups_exist = false;
 
+  // Keeps the lists in the keeper from now on (null: in memory only).
+  void set_keeper(UndoKeeper* keeper) { keeper_ = keeper; }
+  // Takes in what other processes did to the kept lists (nothing while a command is busy).
+  void Refresh();
+
  private:
+  UndoKeeper* keeper_ = nullptr;
   CommandList undo_;
   CommandList redo_;
 };

@@ -79,9 +79,9 @@ bool file_set::add_folder(const std::wstring& folder) {
   return true;
 }
 
-void file_set::leave_out(std::set<std::wstring> paths) {
-  if (paths != m_left_out) m_gathered = false;
-  m_left_out = std::move(paths);
+void file_set::leave_out(std::function<bool(const std::wstring&)> is_left_out) {
+  m_gathered = false;
+  m_left_out = std::move(is_left_out);
 }
 
 bool file_set::add_file(const std::wstring& path) {
@@ -89,7 +89,7 @@ bool file_set::add_file(const std::wstring& path) {
   // path stays exactly as the folder listed it.
   const std::wstring name = name_of(path);
   if (m_include && whole_match(*m_include, name) && !(m_exclude && whole_match(*m_exclude, name)) &&
-      m_left_out.count(path) == 0)
+      !(m_left_out && m_left_out(path)))
     m_paths.push_back(path);
   return !m_context.CheckCancel();
 }

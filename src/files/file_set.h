@@ -8,9 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/command_sinks.h"
@@ -51,14 +53,17 @@ class file_set {
   // Paths that are never listed, whatever their attributes: the backups that the undo
   // history records. A backup that could not be hidden looks like any file; the front end
   // hands them over before gathering so that a run never edits the only copy of an
-  // original. A file of the user's own that is merely named like a backup is listed.
-  void leave_out(std::set<std::wstring> paths);
+  // original. A file of the user's own that is merely named like a backup is listed. Asked
+  // only for the files that pass the filters.
+  void leave_out(std::function<bool(const std::wstring&)> is_left_out);
 
   const std::wstring& root_folder() const { return m_root_folder; }
   const std::wstring& include_filter() const { return m_include_filter; }
   const std::wstring& exclude_filter() const { return m_exclude_filter; }
   bool subfolders() const { return m_subfolders; }
   const std::vector<std::wstring>& paths() const { return m_paths; }
+  // Hands the paths over (a run that keeps them itself), leaving none.
+  std::vector<std::wstring> take_paths() { return std::exchange(m_paths, {}); }
   // Whether the last gathering was cut short by a cancel: the paths are then only those
   // found before it, and the caller should not act on them as the whole set.
   bool cancelled() const { return m_cancelled; }
@@ -70,7 +75,7 @@ class file_set {
   std::wstring m_exclude_filter;
   bool m_subfolders = false;
   std::vector<std::wstring> m_paths;
-  std::set<std::wstring> m_left_out;
+  std::function<bool(const std::wstring&)> m_left_out;
   std::optional<Regex> m_include;
   std::optional<Regex> m_exclude;
   std::uint32_t m_option_flags;

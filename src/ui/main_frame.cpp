@@ -300,6 +300,7 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     }
     return;
   }
+  undo_store().Refresh();  // backups of runs corvasta-cli made meanwhile are asked about too
   if (undo_store().backups_exist && ask_delete_backups(this) == QMessageBox::Cancel) {
     event->ignore();
     return;

@@ -251,12 +251,27 @@ void ReplaceCommands::cancel() {
 }
 
 void ReplaceCommands::undo() {
-  if (!busy()) undo_store().UndoLast();
+  if (!busy()) {
+    UndoStore& store = undo_store();
+    store.Refresh();  // a run corvasta-cli made or undid meanwhile
+    // Files changed since the run are restored only when the user says so, once per Undo.
+    auto* newest = store.undo_count() != 0 ? dynamic_cast<ReplaceCommand*>(store.undo_list().back().get()) : nullptr;
+    if (newest != nullptr && newest->load_files()) {
+      const std::size_t changed = newest->files_changed_since_run();
+      const Question question{QStringLiteral("%1 files changed since this Replace All. Restore them anyway?").arg(changed),
+                              {}, QMessageBox::Yes | QMessageBox::No, QMessageBox::Question};
+      newest->set_keep_changed_files(changed != 0 && ask(&m_form, question) != QMessageBox::Yes);
+    }
+    store.UndoLast();
+  }
   if (test_pane() != nullptr) test_pane()->Reload();
 }
 
 void ReplaceCommands::redo() {
-  if (!busy()) undo_store().RedoLast();
+  if (!busy()) {
+    undo_store().Refresh();
+    undo_store().RedoLast();
+  }
   if (test_pane() != nullptr) test_pane()->Reload();
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -24,7 +25,10 @@ using test::run_cli;
 using test::TempDir;
 using test::write_file;
 
-fs::path journal_file(const TempDir& dir) { return dir / "state-home/Orlend/Corvasta/undo-journal.xml"; }
+fs::path journal_folder(const TempDir& dir) { return dir / "state-home/Orlend/Corvasta"; }
+fs::path journal_index(const TempDir& dir) { return journal_folder(dir) / "undo-history.xml"; }
+// The journal of the first format, every run whole in one file.
+fs::path old_journal(const TempDir& dir) { return journal_folder(dir) / "undo-journal.xml"; }
 
 // The report with every time text replaced by "T".
 std::string timeless(const std::string& report) {
@@ -70,7 +74,7 @@ TEST(UndoJournal, RunUndoRedoGiveExactBytesAndReports) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(read_file(t.dir / "top/a.txt"), "hue one\nhue two\n");
   EXPECT_EQ(read_file(t.dir / "top/sub/c.txt"), "hue");
-  EXPECT_TRUE(fs::exists(journal_file(t.dir)));
+  EXPECT_TRUE(fs::exists(journal_index(t.dir)));
 
   const CliRun undo = t.cli("--undo");
   EXPECT_EQ(undo.status, 0) << undo.err;
@@ -155,7 +159,7 @@ TEST(UndoJournal, FileChangedSinceTheRunIsRestoredOnlyWithForce) {
     EXPECT_EQ(read_file(t.dir / "top/sub/c.txt"), "COLOR");
 
     // The run stays undoable until its last file is back.
-    EXPECT_NE(t.cli("--history").out.find("not undone  1 backups exist"), std::string::npos);
+    EXPECT_NE(t.cli("--history").out.find("not undone  1 backups kept"), std::string::npos);
     const CliRun forced = t.cli("--undo --force");
     EXPECT_EQ(forced.status, 0) << forced.out;
     EXPECT_NE(forced.out.find(t.top + "/a.txt: restored\nTotal files restored: 1\n"), std::string::npos);
@@ -201,10 +205,8 @@ TEST(UndoJournal, HistoryListsTheRunsNewestFirst) {
   const CliRun history = t.cli("--history");
   EXPECT_EQ(history.status, 0) << history.err;
   EXPECT_EQ(timeless(history.out),
-            "T  \"tw\\\\w+\" -> \"line\\t\\\"2\\\"\"  1 files changed  undone  0 backups exist\n"
-            "T  \"colou?r\" -> \"hue\"  2 files changed  not undone  2 backups exist\n");
-  fs::remove(t.dir / "top/a.txt-00");
-  EXPECT_NE(t.cli("--history").out.find("2 files changed  not undone  1 backups exist\n"), std::string::npos);
+            "T  \"tw\\\\w+\" -> \"line\\t\\\"2\\\"\"  1 files changed  undone  0 backups kept\n"
+            "T  \"colou?r\" -> \"hue\"  2 files changed  not undone  2 backups kept\n");
 }
 
 TEST(UndoJournal, RunsStartedTogetherAreBothRecorded) {
@@ -228,24 +230,34 @@ TEST(UndoJournal, RunsStartedTogetherAreBothRecorded) {
   EXPECT_EQ(read_file(dir / "two/f7.txt"), "same text");
 }
 
+// A damaged index, or a damaged journal of the first format waiting to be converted: no
+// command uses it, and nothing writes over it.
 TEST(UndoJournal, DamagedJournalIsReportedAndKept) {
-  const char* contents[] = {
-      "<UndoJournal format=\"1\"><Undo><Run",
-      "<?xml version=\"1.0\"?><Settings/>",
-      "<UndoJournal application=\"Corvasta\" format=\"7\"><Undo/><Redo/></UndoJournal>",
-      "<UndoJournal format=\"1\"><Undo><Run time=\"1\" changed=\"1\"><Replacement/></Run></Undo><Redo/></UndoJournal>",
-      "<UndoJournal format=\"1\"><Undo/><Redo/></UndoJournal>\xff",
+  struct Damage {
+    fs::path (*file)(const TempDir&);
+    const char* content;
+  } damages[] = {
+      {old_journal, "<UndoJournal format=\"1\"><Undo><Run"},
+      {old_journal, "<?xml version=\"1.0\"?><Settings/>"},
+      {old_journal, "<UndoJournal application=\"Corvasta\" format=\"7\"><Undo/><Redo/></UndoJournal>"},
+      {old_journal,
+       "<UndoJournal format=\"1\"><Undo><Run time=\"1\" changed=\"1\"><Replacement/></Run></Undo><Redo/></UndoJournal>"},
+      {old_journal, "<UndoJournal format=\"1\"><Undo/><Redo/></UndoJournal>\xff"},
+      {journal_index, "<UndoJournal format=\"2\" next=\"3\"><Undo><Run"},
+      {journal_index, "<UndoJournal format=\"1\"><Undo/><Redo/></UndoJournal>"},
+      {journal_index, "<UndoJournal format=\"2\" next=\"3\"><Undo><Run id=\"1\"/></Undo><Redo/></UndoJournal>"},
+      {journal_index, "<UndoJournal format=\"2\"><Undo/><Redo/></UndoJournal>"},
   };
-  for (const char* content : contents) {
-    SCOPED_TRACE(content);
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.content);
     Tree t;
-    fs::create_directories(journal_file(t.dir).parent_path());
-    write_file(journal_file(t.dir), content);
+    const fs::path file = damage.file(t.dir);
+    fs::create_directories(file.parent_path());
+    write_file(file, damage.content);
     for (const char* command : {"--undo", "--redo", "--history", "--delete-undo-files"}) {
       const CliRun refused = t.cli(command);
       EXPECT_EQ(refused.status, 2) << command;
-      EXPECT_EQ(refused.err.rfind("corvasta-cli: The undo journal " + journal_file(t.dir).string() + " is damaged: ", 0),
-                0u)
+      EXPECT_EQ(refused.err.rfind("corvasta-cli: The undo journal " + file.string() + " is damaged: ", 0), 0u)
           << refused.err;
     }
     const CliRun run = t.replace("colou?r", "hue");
@@ -253,18 +265,18 @@ TEST(UndoJournal, DamagedJournalIsReportedAndKept) {
     EXPECT_NE(run.err.find("\ncorvasta-cli: warning: this Replace All is not recorded for --undo\n"),
               std::string::npos);
     EXPECT_EQ(read_file(t.dir / "top/a.txt"), "hue one\nhue two\n");
-    EXPECT_EQ(read_file(journal_file(t.dir)), content);
+    EXPECT_EQ(read_file(file), damage.content);
   }
 }
 
 TEST(UndoJournal, UnreadableJournalIsReported) {
   Tree t;
-  fs::create_directories(journal_file(t.dir));  // a folder where the file should be
+  fs::create_directories(journal_index(t.dir));  // a folder where the file should be
   const CliRun undo = t.cli("--undo");
   EXPECT_EQ(undo.status, 2);
   EXPECT_EQ(undo.err.rfind("corvasta-cli: Cannot read the undo journal ", 0), 0u) << undo.err;
   EXPECT_EQ(t.replace("colou?r", "hue").status, 0);
-  EXPECT_TRUE(fs::is_directory(journal_file(t.dir)));
+  EXPECT_TRUE(fs::is_directory(journal_index(t.dir)));
 }
 
 // Texts the XML layer would not carry as they are: line breaks and markup characters, a
@@ -308,6 +320,124 @@ TEST(UndoJournal, DeleteUndoFilesReportsEveryBackup) {
   EXPECT_EQ(read_file(t.dir / "top/a.txt"), "hue 1\nhue two\n");
   EXPECT_EQ(t.cli("--undo").status, 1);
   EXPECT_EQ(t.cli("--history").out, "");
+}
+
+// A folder made again makes the same backup names: the oldest run's eviction must not
+// delete the backup that a later run made under the name its own backup had.
+TEST(UndoJournal, EvictionLeavesAnotherRunsBackupAtTheSameName) {
+  TempDir dir;
+  const fs::path d = dir / "D";
+  fs::create_directories(d);
+  const auto run = [&](const fs::path& folder) {
+    return run_cli("--color=never -c -s fooBar42 -r baz " + quote(folder.string()), dir);
+  };
+  write_file(d / "f.txt", "original 1 fooBar42");
+  ASSERT_EQ(run(d).status, 0);
+  fs::remove_all(d);
+  fs::create_directories(d);
+  write_file(d / "f.txt", "original 2 fooBar42");
+  ASSERT_EQ(run(d).status, 0);
+  ASSERT_EQ(read_file(d / "f.txt-00"), "original 2 fooBar42");
+  CliRun last;
+  for (int i = 3; i <= 11; ++i) {
+    const fs::path other = dir / ("E" + std::to_string(i));
+    fs::create_directories(other);
+    write_file(other / "g.txt", "fooBar42 " + std::to_string(i));
+    last = run(other);
+    ASSERT_EQ(last.status, 0) << i << last.out << last.err;
+  }
+  EXPECT_NE(last.out.find((d / "f.txt-00").string() + ": left as it is: no longer the backup that its Replace All made\n"),
+            std::string::npos)
+      << last.out;
+  EXPECT_NE(last.out.find("WARNING: Deleted oldest backups for undo!\n"), std::string::npos);
+  EXPECT_EQ(read_file(d / "f.txt-00"), "original 2 fooBar42");
+  for (int i = 11; i >= 3; --i) ASSERT_EQ(run_cli("--undo", dir).status, 0) << i;
+  const CliRun undo2 = run_cli("--color=never --undo", dir);
+  EXPECT_EQ(undo2.status, 0) << undo2.out;
+  EXPECT_EQ(read_file(d / "f.txt"), "original 2 fooBar42");
+  EXPECT_FALSE(fs::exists(d / "f.txt-00"));
+}
+
+// A backup deleted, edited or replaced by hand is neither put back nor deleted; the rest
+// of its run is.
+TEST(UndoJournal, BackupChangedByHandIsLeftAlone) {
+  struct Change {
+    const char* name;
+    void (*apply)(const fs::path& backup);
+    bool remains;
+  } changes[] = {
+      {"deleted", [](const fs::path& backup) { fs::remove(backup); }, false},
+      {"edited", [](const fs::path& backup) { write_file(backup, "someone else's text"); }, true},
+      {"replaced",
+       [](const fs::path& backup) {  // same bytes and time, another file renamed over it
+         const fs::path copy = backup.parent_path() / "copy";
+         write_file(copy, read_file(backup));
+         fs::last_write_time(copy, fs::last_write_time(backup));
+         fs::rename(copy, backup);
+       },
+       true},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    Tree t;
+    ASSERT_EQ(t.replace("colou?r", "hue").status, 0);
+    const fs::path backup = t.dir / "top/a.txt-00";
+    change.apply(backup);
+    const std::string left = change.remains ? read_file(backup) : "";
+
+    const CliRun undo = t.cli("--undo");
+    EXPECT_EQ(undo.status, 2);
+    EXPECT_NE(undo.out.find(t.top + "/a.txt: not restored: its backup \"" + backup.string() +
+                            "\" was deleted or changed since the Replace All\n"),
+              std::string::npos)
+        << undo.out;
+    EXPECT_NE(undo.out.find("Total files restored: 1\n"), std::string::npos);
+    EXPECT_EQ(read_file(t.dir / "top/a.txt"), "hue one\nhue two\n");
+    EXPECT_EQ(read_file(t.dir / "top/sub/c.txt"), "COLOR");
+    EXPECT_EQ(fs::exists(backup), change.remains);
+    if (change.remains) {
+      EXPECT_EQ(read_file(backup), left);
+    }
+
+    // Delete Undo Files after a Redo: the backup changed again is left, with its name.
+    ASSERT_EQ(t.cli("--redo").status, 0);
+    const fs::path new_backup = t.dir / "top/sub/c.txt-00";
+    write_file(new_backup, "edited backup");
+    const CliRun deleted = t.cli("--delete-undo-files");
+    EXPECT_NE(deleted.out.find(new_backup.string() + ": left as it is: no longer the backup that its Replace All made\n"),
+              std::string::npos)
+        << deleted.out;
+    EXPECT_EQ(read_file(new_backup), "edited backup");
+  }
+}
+
+// A backup edited by hand that eviction leaves becomes the user's file: when a file then
+// has all eleven names, the name taken to make room is a stale backup of the program's
+// own, never the edited one nor one a held run needs.
+TEST(UndoJournal, AllElevenNamesTakenKeepTheEditedAndTheHeldBackups) {
+  TempDir dir;
+  write_file(dir / "v.txt", "v0");
+  const auto cli = [&](const std::string& arguments) { return run_cli("--color=never " + arguments, dir); };
+  const auto run = [&](int i) {
+    return cli("-s v" + std::to_string(i) + " -r v" + std::to_string(i + 1) + " -i v.txt " + quote(dir.path().string()));
+  };
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(run(i).status, 0) << i;
+  write_file(dir / "v.txt-00", "edited by hand");
+  write_file(dir / "v.txt-10", "stale");  // a backup no run holds, listed as hidden
+  {
+    std::ofstream hidden(dir / ".hidden", std::ios::app);
+    hidden << "v.txt-10\n";
+  }
+  const CliRun eleventh = run(10);
+  ASSERT_EQ(eleventh.status, 0) << eleventh.out << eleventh.err;
+  EXPECT_NE(eleventh.out.find((dir / "v.txt-00").string() + ": left as it is: no longer the backup that its Replace All made\n"),
+            std::string::npos)
+      << eleventh.out;
+  EXPECT_EQ(read_file(dir / "v.txt-00"), "edited by hand");
+  EXPECT_EQ(read_file(dir / "v.txt-10"), "v10");  // the stale backup's name, reused
+  for (int i = 10; i >= 1; --i) ASSERT_EQ(cli("--undo").status, 0) << i;
+  EXPECT_EQ(read_file(dir / "v.txt"), "v1");
+  EXPECT_EQ(read_file(dir / "v.txt-00"), "edited by hand");
 }
 
 }  // namespace

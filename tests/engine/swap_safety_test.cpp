@@ -323,7 +323,7 @@ TEST_F(SwapSafety, BackupThatCouldNotBeHiddenIsNeverEdited) {
 
     // The next run, on the whole folder as a front end gathers it.
     file_set files(context);
-    files.leave_out(ReplaceCommand::recorded_backups());
+    files.leave_out(ReplaceCommand::is_recorded_backup);
     files.gather({dir.wide()}, L"*", L"", false);
     std::vector<std::wstring> paths = files.paths();
     EXPECT_EQ(std::count(paths.begin(), paths.end(), dir.wide("a.txt-00")), 0);

@@ -8,6 +8,7 @@
 #include "app/recent_folder_list.h"
 #include "config/app_settings.h"
 #include "config/settings_file.h"
+#include "engine/undo_journal_keeper.h"
 #include "files/encodings.h"
 #include "files/folder_source.h"
 #include "ui/about_dialog.h"
@@ -61,6 +62,10 @@ bool Application::start() {
   }
   recent_folder_list().load(record.recent_folders);
 
+  // The undo history is the journal's, shared with corvasta-cli and earlier starts.
+  static JournalKeeper journal;
+  undo_store().set_keeper(&journal);
+  undo_store().Refresh();
   frame_ = std::make_unique<ui::MainFrame>();
   add_application_commands();
   frame_->show_at_placement();

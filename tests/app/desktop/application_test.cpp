@@ -71,7 +71,7 @@ class ApplicationTest : public QObject {
   void initTestCase() {
     QVERIFY(config_home_.isValid());
     qputenv("XDG_CONFIG_HOME", config_home_.path().toUtf8());
-    qputenv("XDG_STATE_HOME", (config_home_.path() + "/state").toUtf8());
+    qputenv("XDG_STATE_HOME", (config_home_.path() + "/state").toUtf8());  // the undo journal
     ui::set_answerer([this](const ui::Question& question) {
       asked_ << question;
       return answer_;

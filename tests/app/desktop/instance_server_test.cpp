@@ -53,6 +53,7 @@ class InstanceServerTest : public QObject {
     QTemporaryDir config;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_CONFIG_HOME", config.path());
+    environment.insert("XDG_STATE_HOME", config.path() + "/state");  // the undo journal
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     const QString program = QStringLiteral(CORVASTA_TEST_BINARY_DIR "/src/corvasta");
     QProcess first;

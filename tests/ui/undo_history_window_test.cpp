@@ -1,0 +1,226 @@
+// The window and corvasta-cli share one undo history, kept in the journal across starts:
+// the real window driven by keys, real corvasta-cli processes and real files, each test
+// with a state folder of its own.
+#include <QAction>
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "config/app_settings.h"
+#include "engine/undo_journal_keeper.h"
+#include "engine/undo_store.h"
+#include "ui/command_ids.h"
+#include "ui/command_table.h"
+#include "ui/filesys_explorer.h"
+#include "ui/folder_pane.h"
+#include "ui/form_replace.h"
+#include "ui/log_page.h"
+#include "ui/main_frame.h"
+#include "ui/rich_text_field.h"
+#include "ui_test_support.h"
+
+using namespace corvasta;
+using namespace corvasta::ui;
+using corvasta::test::Answers;
+using corvasta::test::qt;
+using corvasta::test::TempTree;
+
+class UndoHistoryWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  TempTree disk;
+  std::unique_ptr<QTemporaryDir> state;
+  std::unique_ptr<JournalKeeper> keeper;
+  std::unique_ptr<MainFrame> frame;
+
+  struct CliResult {
+    int status;
+    QString out;
+  };
+  CliResult cli(const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), state->path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), state->path() + QStringLiteral("/config"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(CORVASTA_TEST_BINARY_DIR "/src/cli/corvasta-cli"),
+                  QStringList{QStringLiteral("--color=never")} + arguments);
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+  }
+  CliResult cli_replace(const QString& search, const QString& replacement, const QString& folder) {
+    return cli({QStringLiteral("-s"), search, QStringLiteral("-r"), replacement, disk.path(folder)});
+  }
+
+  FolderPane* folders() const { return frame->findChild<FolderPane*>(); }
+  FilesysExplorer* tree() const { return folders()->tree(); }
+  FormReplace* form() const { return frame->findChild<FormReplace*>(); }
+  QString log_text() const { return frame->findChild<LogPage*>()->text_field().toPlainText(); }
+  QAction* action(unsigned id) const { return frame->commands().action(id); }
+  void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : frame.get();
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+  }
+  // A window as a new start makes it: the history it holds is the journal's.
+  void start_window() {
+    keeper = std::make_unique<JournalKeeper>();
+    undo_store().set_keeper(keeper.get());
+    undo_store().Refresh();
+    frame = std::make_unique<MainFrame>();
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+    folders()->start();
+  }
+  // The window closed and its process ended: the store forgets its commands, files untouched.
+  void end_window() {
+    undo_store().backups_exist = false;
+    frame.reset();
+    undo_store().set_keeper(nullptr);
+    undo_store().Adopt({}, {});
+    keeper.reset();
+  }
+  // Makes "one" the current folder and ticks it (before any backup exists, so no question).
+  void choose_folder_one() {
+    QVERIFY(tree()->select_path(disk.wide(QStringLiteral("one")), false));
+    press(Qt::Key_0, Qt::ControlModifier);
+    if (tree()->currentItem()->checkState(0) != Qt::Checked) press(Qt::Key_Space);
+    QCOMPARE(tree()->currentItem()->checkState(0), Qt::Checked);
+  }
+  // Types the texts and presses F9, over the ticked folder "one".
+  void replace_in_window(const QString& search, const QString& replacement) {
+    form()->search_field()->setPlainText(search);
+    form()->replace_field()->setPlainText(replacement);
+    frame->update_commands();
+    QVERIFY(action(command_id::replace_all)->isEnabled());
+    press(Qt::Key_F9);
+  }
+  bool undo_enabled() {
+    frame->update_commands();
+    return action(command_id::undo)->isEnabled();
+  }
+
+ private slots:
+  void init() {
+    state = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_STATE_HOME", state->path().toUtf8());
+    AppSettings& record = settings();
+    record.flags = default_option_flags;
+    record.modes = 0;
+    record.folder = disk.wide();
+    for (const char* folder : {"one", "two"}) disk.folder(QString::fromLatin1(folder));
+    disk.file(QStringLiteral("one/a.txt"), "colour one\n");
+    disk.file(QStringLiteral("two/b.txt"), "colour two\n");
+    start_window();
+    choose_folder_one();
+  }
+
+  void cleanup() {
+    end_window();
+    disk.clear();
+  }
+
+  void window_run_is_undone_by_the_cli() {
+    replace_in_window(QStringLiteral("colour"), QStringLiteral("hue"));
+    QCOMPARE(disk.read(QStringLiteral("one/a.txt")), QByteArray("hue one\n"));
+    const CliResult undo = cli({QStringLiteral("--undo")});
+    QCOMPARE(undo.status, 0);
+    QVERIFY2(undo.out.contains(disk.path(QStringLiteral("one/a.txt")) + QStringLiteral(": restored")), qPrintable(undo.out));
+    QCOMPARE(disk.read(QStringLiteral("one/a.txt")), QByteArray("colour one\n"));
+    QVERIFY(!disk.exists(QStringLiteral("one/a.txt-00")));
+    // The window notices: nothing is left to undo, the run can be redone.
+    QVERIFY(!undo_enabled());
+    QVERIFY(action(command_id::redo)->isEnabled());
+  }
+
+  // A window left open never blocks corvasta-cli; its Undo then takes the newest run first.
+  void cli_runs_while_the_window_is_open_are_undone_in_the_window() {
+    QVERIFY(!undo_enabled());
+    QCOMPARE(cli_replace(QStringLiteral("one"), QStringLiteral("1"), QStringLiteral("one")).status, 0);
+    QCOMPARE(cli_replace(QStringLiteral("two"), QStringLiteral("2"), QStringLiteral("two")).status, 0);
+    QVERIFY(undo_enabled());
+    press(Qt::Key_F9, Qt::ShiftModifier);
+    QCOMPARE(disk.read(QStringLiteral("two/b.txt")), QByteArray("colour two\n"));
+    QCOMPARE(disk.read(QStringLiteral("one/a.txt")), QByteArray("colour 1\n"));
+    press(Qt::Key_F9, Qt::ShiftModifier);
+    QCOMPARE(disk.read(QStringLiteral("one/a.txt")), QByteArray("colour one\n"));
+    QVERIFY(!undo_enabled());
+    QVERIFY(cli({QStringLiteral("--history")}).out.contains(QStringLiteral("undone")));
+  }
+
+  void run_of_a_previous_start_is_undone_after_a_restart() {
+    replace_in_window(QStringLiteral("colour"), QStringLiteral("hue"));
+    end_window();
+    start_window();
+    QVERIFY(undo_enabled());
+    press(Qt::Key_F9, Qt::ShiftModifier);
+    QCOMPARE(disk.read(QStringLiteral("one/a.txt")), QByteArray("colour one\n"));
+    QVERIFY(!disk.exists(QStringLiteral("one/a.txt-00")));
+  }
+
+  // Ten runs deep across both: the eleventh, in the window, evicts the CLI's first.
+  void eviction_across_both_front_ends() {
+    disk.file(QStringLiteral("one/a.txt"), "v0");
+    for (int i = 0; i < 5; ++i)
+      QCOMPARE(cli_replace(QStringLiteral("v%1").arg(i), QStringLiteral("v%1").arg(i + 1), QStringLiteral("one")).status, 0);
+    for (int i = 5; i < 11; ++i)
+      replace_in_window(QStringLiteral("v%1").arg(i), QStringLiteral("v%1").arg(i + 1));
+    QCOMPARE(disk.read(QStringLiteral("one/a.txt")), QByteArray("v11"));
+    QVERIFY2(log_text().trimmed().endsWith(QStringLiteral("WARNING: Deleted oldest backups for undo!")), qPrintable(log_text().right(600)));
+    QCOMPARE(cli({QStringLiteral("--history")}).out.count(QLatin1Char('\n')), 10);
+    for (int i = 0; i < 10; ++i) QCOMPARE(cli({QStringLiteral("--undo")}).status, 0);
+    QCOMPARE(disk.read(QStringLiteral("one/a.txt")), QByteArray("v1"));
+    QCOMPARE(cli({QStringLiteral("--undo")}).status, 1);
+  }
+
+  // After Undo and then Redo the backups exist again: closing asks; No keeps the run for
+  // the next start, Yes deletes the backups and forgets the runs.
+  void exit_question_after_undo_then_redo_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("no") << int(QMessageBox::No);
+    QTest::newRow("yes") << int(QMessageBox::Yes);
+  }
+  void exit_question_after_undo_then_redo() {
+    QFETCH(int, answer);
+    replace_in_window(QStringLiteral("colour"), QStringLiteral("hue"));
+    press(Qt::Key_F9, Qt::ShiftModifier);
+    press(Qt::Key_F9, Qt::ControlModifier);
+    QCOMPARE(disk.read(QStringLiteral("one/a.txt")), QByteArray("hue one\n"));
+    Answers answers({static_cast<QMessageBox::StandardButton>(answer)});
+    QVERIFY(frame->close());
+    QCOMPARE(answers.asked.size(), std::size_t{1});
+    QCOMPARE(answers.asked[0].text, QStringLiteral("Would you like to delete all backup files used for undo?"));
+    const bool kept = answer == QMessageBox::No;
+    QCOMPARE(disk.exists(QStringLiteral("one/a.txt-00")), kept);
+    QCOMPARE(cli({QStringLiteral("--history")}).out.contains(QStringLiteral("not undone  1 backups kept")), kept);
+  }
+
+  // A file edited since its run is restored only after Yes; No leaves it and its backup,
+  // with a red line, and the run stays undoable.
+  void changed_file_is_restored_only_after_yes() {
+    replace_in_window(QStringLiteral("colour"), QStringLiteral("hue"));
+    disk.file(QStringLiteral("one/a.txt"), "hue one, edited later\n");
+    {
+      Answers answers({QMessageBox::No});
+      press(Qt::Key_F9, Qt::ShiftModifier);
+      QCOMPARE(answers.asked.size(), std::size_t{1});
+      QCOMPARE(answers.asked[0].text, QStringLiteral("1 files changed since this Replace All. Restore them anyway?"));
+    }
+    QCOMPARE(disk.read(QStringLiteral("one/a.txt")), QByteArray("hue one, edited later\n"));
+    QVERIFY(disk.exists(QStringLiteral("one/a.txt-00")));
+    QVERIFY(log_text().contains(disk.path(QStringLiteral("one/a.txt")) +
+                                QStringLiteral(": changed since the Replace All, not restored; the backup stays")));
+    QVERIFY(undo_enabled());
+    Answers answers({QMessageBox::Yes});
+    press(Qt::Key_F9, Qt::ShiftModifier);
+    QCOMPARE(answers.asked.size(), std::size_t{1});
+    QCOMPARE(disk.read(QStringLiteral("one/a.txt")), QByteArray("colour one\n"));
+    QVERIFY(!disk.exists(QStringLiteral("one/a.txt-00")));
+  }
+};
+
+int main(int argc, char** argv) { return corvasta::test::run_in_own_home<UndoHistoryWindowTest>(argc, argv); }
+
+#include "undo_history_window_test.moc"
