@@ -658,10 +658,29 @@ void ReplaceCommand::forget_backup(std::size_t index) {
   entry.kept.reset();
 }
 
+KeptMatches ReplaceCommand::kept_matches() const {
+  KeptMatches kept;
+  for (std::size_t i = 0; i < previewed_.size(); ++i)
+    if (!previewed_[i].kept.empty()) kept[i] = previewed_[i].kept;
+  return kept;
+}
+
+// The previewed files of a run read back: no stamps (Undo has put back what the run
+// replaced), only the matches it leaves as they are.
+void ReplaceCommand::take_kept_matches(const KeptMatches& kept) {
+  previewed_.clear();
+  if (kept.empty()) return;
+  previewed_.resize(files_.size());
+  for (const auto& [index, starts] : kept)
+    if (index < previewed_.size()) previewed_[index].kept = starts;
+}
+
 bool ReplaceCommand::load_files() {
   if (files_loaded_) return true;
   try {
-    files_ = record_->read().files;
+    RunRecord::Contents contents = record_->read();
+    files_ = std::move(contents.files);
+    take_kept_matches(contents.kept_matches);
   } catch (const std::exception& error) {
     the_log().Write(L"The undo journal's record " + from_utf8(record_->path()) + L" cannot be used: " +
                         from_utf8(error.what()),
@@ -692,10 +711,11 @@ void ReplaceCommand::release_recorded_names() {
   recorded_names_held_ = false;
 }
 
-void ReplaceCommand::Reload(std::vector<FileEntry> files, std::uint32_t files_changed) {
+void ReplaceCommand::Reload(std::vector<FileEntry> files, std::uint32_t files_changed, const KeptMatches& kept_matches) {
   for (const FileEntry& entry : files_)
     if (!entry.backup.empty()) release_name(entry.backup);
   files_ = std::move(files);
+  take_kept_matches(kept_matches);
   files_loaded_ = true;
   files_changed_ = files_changed;
   release_recorded_names();
@@ -774,7 +794,7 @@ bool ReplaceCommand::Execute(CommandContext& context) {
   WriteCommandHeader(log, spec_);
 
   last_run_ = std::time(nullptr);
-  if (record_) record_->begin(files_);  // in the journal before the first swap
+  if (record_) record_->begin(files_, kept_matches());  // in the journal before the first swap
   bool result = false;
   std::uint64_t modified = 0, changes = 0;
   {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -43,6 +44,9 @@ struct PreviewedFile {
   std::optional<FileStamp> read;   // the file as the preview read it; nothing: not checked
   std::vector<std::int64_t> kept;  // the starts of the matches left as they are, ascending
 };
+
+// The starts of the matches a run leaves as they are, by the file's place in the run.
+using KeptMatches = std::map<std::size_t, std::vector<std::int64_t>>;
 
 // Compiles the search of a spec the way every command searches: throws regex_error when
 // the text does not compile, std::invalid_argument when the replacement is nested too deep.
@@ -88,7 +92,7 @@ class ReplaceCommand : public Command {
   // in the log, when it cannot be read.
   bool load_files();
   // Replaces the files and backups by those read back (a run whose process stopped).
-  void Reload(std::vector<FileEntry> files, std::uint32_t files_changed);
+  void Reload(std::vector<FileEntry> files, std::uint32_t files_changed, const KeptMatches& kept_matches = {});
   bool files_loaded() const { return files_loaded_; }
   // How many backups the command holds (for an unread command, as the journal counted).
   std::uint32_t backups_kept() const;
@@ -108,6 +112,8 @@ class ReplaceCommand : public Command {
   // stay in every file. The stamps are checked on the first run only: Redo replaces the
   // files that Undo has put back.
   void set_previewed(std::vector<PreviewedFile> files) { previewed_ = std::move(files); }
+  // The matches the run leaves as they are, as its record keeps them for another process.
+  KeptMatches kept_matches() const;
   // Bytes per view of the files read (tests set a few, so that views hold a few characters).
   void set_view_granularity(std::uint32_t bytes) { view_granularity_ = bytes; }
 
@@ -128,6 +134,7 @@ class ReplaceCommand : public Command {
   static constexpr std::size_t upcoming_names_listed = 256;
   std::vector<std::wstring> upcoming_backup_names(std::size_t index) const;
 
+  void take_kept_matches(const KeptMatches& kept);
   void forget_backup(std::size_t index);
   void hold_backups();
   // For a command not read yet: holds the names of its backups in the index, read from its

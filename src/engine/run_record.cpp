@@ -137,7 +137,7 @@ void RunRecord::close() {
   fd_ = -1;
 }
 
-void RunRecord::begin(const std::vector<FileEntry>& files) {
+void RunRecord::begin(const std::vector<FileEntry>& files, const KeptMatches& kept_matches) {
   close();
   error_ = 0;
   changed_ = true;
@@ -156,6 +156,13 @@ void RunRecord::begin(const std::vector<FileEntry>& files) {
   for (const FileEntry& entry : files) {
     buffer += "P ";
     add_path(buffer, entry.path);
+    buffer += '\n';
+    if (buffer.size() >= flush_at) flush();
+  }
+  for (const auto& [index, starts] : kept_matches) {
+    if (starts.empty()) continue;
+    buffer += "K " + std::to_string(index) + '\t';
+    for (std::size_t i = 0; i < starts.size(); ++i) buffer += (i == 0 ? "" : " ") + std::to_string(starts[i]);
     buffer += '\n';
     if (buffer.size() >= flush_at) flush();
   }
@@ -260,6 +267,13 @@ RunRecord::Contents RunRecord::read() const {
                                .modified_ns = static_cast<std::int64_t>(kept[3])};
         entry.written = FileStamp{.inode = written[0], .size = written[1],
                                   .modified_ns = static_cast<std::int64_t>(written[2])};
+        break;
+      }
+      case 'K': {
+        const std::vector<std::string_view> fields = split(rest, '\t');
+        if (fields.size() != 2) damaged("a line of kept matches holds " + std::to_string(fields.size()) + " fields");
+        std::vector<std::int64_t>& starts = contents.kept_matches[index_of(fields[0])];
+        for (std::string_view part : split(fields[1], ' ')) starts.push_back(static_cast<std::int64_t>(number_of(part)));
         break;
       }
       case 'E': contents.ended = true; break;

@@ -11,6 +11,8 @@
 //                                                file n's backup, written before the swap:
 //                                                the backup's identity (the old version's),
 //                                                then the new file's
+//   K <n>\t<start> <start> ...                   file n's matches left as they are (chosen
+//                                                on a preview), by where they start
 //   F <n>                                        file n's backup is restored, deleted or
 //                                                no longer the run's, or was never made
 //   E                                            the run has ended
@@ -34,8 +36,9 @@ class RunRecord {
   RunRecord(const RunRecord&) = delete;
   RunRecord& operator=(const RunRecord&) = delete;
 
-  // Starts the record anew with the run's files (and, for a run read back, their backups).
-  void begin(const std::vector<FileEntry>& files);
+  // Starts the record anew with the run's files (and, for a run read back, their backups)
+  // and the matches it leaves as they are.
+  void begin(const std::vector<FileEntry>& files, const KeptMatches& kept_matches = {});
   void listed(const std::vector<std::wstring>& names);
   // Before the swap that makes it: entry's target, backup, kept and written are set.
   void backup_made(std::size_t index, const FileEntry& entry);
@@ -45,6 +48,7 @@ class RunRecord {
   struct Contents {
     std::vector<FileEntry> files;      // with the backups made and not forgotten
     std::vector<std::wstring> listed;  // every name listed ahead
+    KeptMatches kept_matches;
     bool ended = false;
   };
   // Throws std::invalid_argument for a record that cannot be understood, std::runtime_error

@@ -486,9 +486,9 @@ void UndoJournal::end_stopped_run(ReplaceCommand& command) {
   for (const std::wstring& name : contents.listed)
     if (!name_exists(name)) never_made.push_back(name);
   if (!never_made.empty()) unhide_files(never_made);
-  record.begin(files);  // the record anew, with only the backups that exist
+  record.begin(files, contents.kept_matches);  // the record anew, with only the backups that exist
   record.ended();
-  command.Reload(std::move(files), made);
+  command.Reload(std::move(files), made, contents.kept_matches);
 }
 
 void UndoJournal::Begin(const UndoStore& store, ReplaceCommand& command) {
@@ -504,7 +504,7 @@ void UndoJournal::Save(const UndoStore& store) {
     for (const auto& command : *list)
       if (auto* replace = dynamic_cast<ReplaceCommand*>(command.get()); replace && !replace->record()) {
         replace->set_record(record_for(next_id_++));
-        replace->record()->begin(replace->files());
+        replace->record()->begin(replace->files(), replace->kept_matches());
         replace->record()->ended();
       }
   const std::map<std::uint64_t, Held> before = in_index_;

@@ -13,6 +13,7 @@
 #include "config/app_settings.h"
 #include "engine/preview_command.h"
 #include "engine/replace_command.h"
+#include "engine/run_record.h"
 #include "engine/shown_changes.h"
 #include "files/file_stamp.h"
 #include "support/recording_sinks.h"
@@ -109,6 +110,30 @@ TEST_F(PreviewChoices, ReplaceLeavesKeptMatchesAndRefusesChangedFiles) {
   EXPECT_EQ(read_file(dir / "a.txt"), "new old new\nold\n");
   EXPECT_EQ(read_file(dir / "b.txt"), "new, edited\n");
   command.DeleteBackups(context, false);
+}
+
+// The matches kept are part of the run's record in the undo journal: a Redo by another
+// process (the window after a restart, or corvasta-cli) leaves them as they are too.
+TEST_F(PreviewChoices, KeptMatchesOutliveTheProcessThatChoseThem) {
+  write_file(dir / "a.txt", "old old old\nold\n");
+  write_file(dir / "b.txt", "old\n");
+  const std::vector<std::wstring> paths = {dir.wide("a.txt"), dir.wide("b.txt")};
+  auto record = std::make_shared<RunRecord>((dir / "run-1.txt").string());
+  {
+    ReplaceCommand command(paths, utf8_spec(L"old", L"new"));
+    command.set_previewed({{stamp_of(paths[0]), {4, 12}}, {stamp_of(paths[1]), {}}});
+    command.set_record(record);
+    ASSERT_TRUE(command.Execute(context));
+    command.Undo(context);
+  }
+  EXPECT_EQ(read_file(dir / "a.txt"), "old old old\nold\n");
+  EXPECT_EQ(record->read().kept_matches, (KeptMatches{{0, {4, 12}}}));
+
+  ReplaceCommand read_back(utf8_spec(L"old", L"new"), 0, 2, 0, record);  // as the journal reads it
+  ASSERT_TRUE(read_back.Execute(context));
+  EXPECT_EQ(read_file(dir / "a.txt"), "new old new\nold\n");
+  EXPECT_EQ(read_file(dir / "b.txt"), "new\n");
+  read_back.DeleteBackups(context, false);
 }
 
 // Each change with its line number, the lines around it, the line before and after the
