@@ -114,7 +114,7 @@ class FormReplaceTest : public QObject {
     poll.start(10);
     open();
     QVERIFY(picked);
-    QCOMPARE(QApplication::focusWidget(), field);
+    QTRY_COMPARE(QApplication::focusWidget(), field);  // the popup hands the focus back once it has closed
   }
 
  private slots:
