@@ -425,6 +425,7 @@ HelperThreads::Ticket ReplaceRun::pending_work(Step& step) {
     return nullptr;
   }
   FolderLeft& folder = std::get<FolderLeft>(step);
+  // Its swaps are all done when it is first in line: its sync can start.
   if (swapped_in_folder_ && folder.synced == nullptr) folder.synced = syncs_.sync_folder(committed_folder_);
   if (folder.synced != nullptr && !folder.synced->done()) return folder.synced;
   return nullptr;
@@ -440,14 +441,10 @@ void ReplaceRun::await(Step& step) {
 bool ReplaceRun::ready(Step& step) {
   // A new file waits until the run has left its folder too, and its backup name, listed
   // then in .hidden together with those of every other file of the folder that needs one,
-  // is written there.
-  if (auto* file = std::get_if<PreparedFile>(&step))
-    return file->synced == nullptr || (file->synced->done() && folders_left_ > file->folders_left &&
-                                       (file->listed == nullptr || file->listed->done()));
-  FolderLeft& folder = std::get<FolderLeft>(step);
-  // Its swaps are all done when it is first in line: its sync can start.
-  if (swapped_in_folder_ && folder.synced == nullptr) folder.synced = syncs_.sync_folder(committed_folder_);
-  return folder.synced == nullptr || folder.synced->done();
+  // is written there (a folder's sync starts once its swaps are all done).
+  if (pending_work(step) != nullptr) return false;
+  const auto* file = std::get_if<PreparedFile>(&step);
+  return file == nullptr || file->synced == nullptr || folders_left_ > file->folders_left;
 }
 
 void ReplaceRun::commit(FolderLeft& folder) {
