@@ -93,7 +93,6 @@ class ReplaceCommand : public Command {
   bool load_files();
   // Replaces the files and backups by those read back (a run whose process stopped).
   void Reload(std::vector<FileEntry> files, std::uint32_t files_changed, const KeptMatches& kept_matches = {});
-  bool files_loaded() const { return files_loaded_; }
   // How many backups the command holds (for an unread command, as the journal counted).
   std::uint32_t backups_kept() const;
   // How many of its replaced files changed since the run (size, modification time or

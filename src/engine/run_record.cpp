@@ -276,7 +276,7 @@ RunRecord::Contents RunRecord::read() const {
         for (std::string_view part : split(fields[1], ' ')) starts.push_back(static_cast<std::int64_t>(number_of(part)));
         break;
       }
-      case 'E': contents.ended = true; break;
+      case 'E': break;  // the run's last line
       default: damaged("a line is not understood");
     }
   }

@@ -49,7 +49,6 @@ class RunRecord {
     std::vector<FileEntry> files;      // with the backups made and not forgotten
     std::vector<std::wstring> listed;  // every name listed ahead
     KeptMatches kept_matches;
-    bool ended = false;
   };
   // Throws std::invalid_argument for a record that cannot be understood, std::runtime_error
   // for one that cannot be read. A missing record holds nothing.

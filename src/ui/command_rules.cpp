@@ -73,10 +73,7 @@ bool can_replace_ticked(const CommandScope&) {
 }
 
 bool can_cancel(const CommandScope&) { return busy(); }
-bool can_undo(const CommandScope&) {
-  if (!busy()) undo_store().Refresh();  // runs corvasta-cli made or undid meanwhile
-  return !busy() && undo_store().undo_count() != 0;
-}
+bool can_undo(const CommandScope&) { return !busy() && undo_store().undo_count() != 0; }
 bool can_redo(const CommandScope&) { return !busy() && undo_store().redo_count() != 0; }
 
 bool can_test(const CommandScope&) {

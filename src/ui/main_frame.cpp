@@ -250,6 +250,7 @@ bool MainFrame::execute(unsigned id) {
 }
 
 void MainFrame::update_commands() {
+  undo_store().Refresh();  // runs corvasta-cli made or undid meanwhile (not while a command runs)
   const CommandScope scope = focus_scope();
   for (const CommandSpec& spec : command_specs()) {
     QAction* action = commands_->action(spec.id);
