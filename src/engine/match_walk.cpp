@@ -34,7 +34,7 @@ const char* JumpRefusal(const SearchSpec& spec, const SearchExpression& expressi
 }
 
 MatchWalk::MatchWalk(const SearchSpec& spec, const SearchExpression& expression, bool fast_paths)
-    : spec_(spec), expression_(expression), fast_paths_(fast_paths) {
+    : spec_(spec), expression_(expression), flags_(expression.match_flags(spec.match_flags)), fast_paths_(fast_paths) {
   if (fast_paths && JumpRefusal(spec, expression) == nullptr)
     finder_.emplace(expression.required_text(), expression.required_ignores_case(), expression.regex());
 }

@@ -55,6 +55,7 @@ class MatchWalk {
 
   const SearchSpec& spec_;
   const SearchExpression& expression_;
+  MatchFlags flags_;  // the spec's, with those the expression needs
   bool fast_paths_;
   std::optional<RequiredTextFinder> finder_;  // set when the walk jumps
 };
@@ -86,7 +87,7 @@ template <typename It, typename Visit>
 std::uint64_t MatchWalk::iterate(It begin, It end, const wchar_t* base, CommandContext& context, Visit& visit) {
   using MatchIterator = boost::regex_iterator<It, wchar_t, Regex::traits_type>;
   std::uint64_t count = 0;
-  for (MatchIterator it(begin, end, expression_.regex(), spec_.match_flags), last; it != last; ++it) {
+  for (MatchIterator it(begin, end, expression_.regex(), flags_), last; it != last; ++it) {
     ThrowIfCancelRequested(context);
     const auto& match = *it;
     visit(match, position_of(match[0].first, base), position_of(match[0].second, base));
@@ -114,7 +115,7 @@ std::uint64_t MatchWalk::jump(It begin, It end, const wchar_t* base, Next next_c
     bool found = false;
     try {
       found = boost::regex_search(begin + candidate, end, match, expression_.regex(),
-                                  spec_.match_flags | rc::match_continuous, begin);
+                                  flags_ | rc::match_continuous, begin);
     } catch (const boost::regex_error&) {
       // The library gave up here (too many steps, or too deep). Whether its own search from
       // the last match gives up too is for that search to say: the rest is searched its way.
@@ -139,13 +140,13 @@ std::uint64_t MatchWalk::search_on(It begin, It end, std::int64_t from, const wc
   namespace rc = boost::regex_constants;
   boost::match_results<It> match;
   std::uint64_t count = 0;
-  MatchFlags flags = spec_.match_flags;
+  MatchFlags flags = flags_;
   while (boost::regex_search(begin + from, end, match, expression_.regex(), flags, begin)) {
     ThrowIfCancelRequested(context);
     from = position_of(match[0].second, base);
     visit(match, position_of(match[0].first, base), from);
     ++count;
-    flags = spec_.match_flags;
+    flags = flags_;
     if (match.length() == 0) flags |= rc::match_not_initial_null;
   }
   return count;

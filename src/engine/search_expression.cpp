@@ -177,6 +177,65 @@ std::size_t group_end(const std::wstring& text, std::size_t open) {
   return std::wstring::npos;
 }
 
+// Where the bracket expression opening at text[open] ends under the POSIX syntaxes, where
+// a backslash inside it is itself unless the options let it escape; npos when it does not.
+std::size_t posix_class_end(const std::wstring& text, std::size_t open, bool escapes_in_lists) {
+  if (escapes_in_lists) return class_end(text, open);
+  std::size_t i = open + 1;
+  if (i < text.size() && text[i] == L'^') ++i;
+  if (i < text.size() && text[i] == L']') ++i;
+  while (i < text.size()) {
+    if (text[i] == L'[' && i + 1 < text.size() && std::wstring_view(L":.=").find(text[i + 1]) != std::wstring_view::npos) {
+      const std::size_t close = text.find(std::wstring{text[i + 1], L']'}, i + 2);
+      if (close == std::wstring::npos) return std::wstring::npos;
+      i = close + 2;
+    } else if (text[i] == L']') {
+      return i + 1;
+    } else {
+      ++i;
+    }
+  }
+  return std::wstring::npos;
+}
+
+// POSIX basic has no word assertions; the library gives them to it only together with the
+// rest of its Emacs extensions. This rewrites a basic expression so that it means under
+// those extensions what it meant without them: the escapes they add (\w, \<, \b and the
+// like) are plain letters and marks in basic, and so are "+" and "?".
+std::wstring basic_without_emacs_meanings(const std::wstring& text, SyntaxOptions options) {
+  const bool escapes_in_lists = (options & rc::no_escape_in_lists) == 0;
+  std::wstring out;
+  for (std::size_t i = 0; i < text.size();) {
+    const wchar_t c = text[i];
+    if (c == L'[') {
+      const std::size_t end = posix_class_end(text, i, escapes_in_lists);
+      if (end == std::wstring::npos) return out + text.substr(i);  // fails to compile as it did
+      out.append(text, i, end - i);
+      i = end;
+    } else if (c == L'\\' && i + 1 < text.size()) {
+      const wchar_t escaped = text[i + 1];
+      if (std::wstring_view(L"`'bB<>wWsScC").find(escaped) != std::wstring_view::npos)
+        out += escaped;
+      else
+        out.append(text, i, 2);
+      i += 2;
+    } else if (c == L'+' || c == L'?') {
+      out += L'[';
+      out += c;
+      out += L']';
+      ++i;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool is_posix_basic(SyntaxOptions options) {
+  return (options & boost::regbase::main_option_type) == boost::regbase::basic_syntax_group;
+}
+
 }  // namespace
 
 SyntaxOptions MakeSyntaxOptions(bool regex_mode, bool match_case, std::uint32_t option_flags) {
@@ -320,6 +379,7 @@ void SearchExpression::Build(const std::wstring& text, bool whole_words, SyntaxO
   text_ = text;
   whole_words_ = whole_words;
   if (text.empty()) return;
+  added_match_flags_ = rc::match_default;
   if (!whole_words) {
     compiled_text_ = text;
   } else if (options & rc::literal) {
@@ -327,6 +387,10 @@ void SearchExpression::Build(const std::wstring& text, bool whole_words, SyntaxO
     // Options tab names for expressions: under the POSIX ones they would be plain text.
     compiled_text_ = WholeWordsText(text, true);
     options = SyntaxOptions{rc::perl} | (options & rc::icase);
+  } else if (is_posix_basic(options)) {
+    compiled_text_ = WholeWordsText(basic_without_emacs_meanings(text, options), false);
+    options |= boost::regbase::emacs_ex;
+    added_match_flags_ = rc::match_posix;  // the library matches Emacs expressions the Perl way
   } else {
     compiled_text_ = WholeWordsText(text, false);
   }

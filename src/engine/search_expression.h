@@ -36,6 +36,9 @@ class SearchExpression {
   // The expression text handed to the library by the last Build.
   const std::wstring& compiled_text() const { return compiled_text_; }
   const Regex& regex() const { return regex_; }
+  // The flags to match with: those chosen, and any the compiled text needs to keep the
+  // meaning of its syntax (a whole-words search under POSIX basic matches the POSIX way).
+  MatchFlags match_flags(MatchFlags chosen) const { return chosen | added_match_flags_; }
   // Text that every match contains, so a text without it has no match (empty when the
   // expression promises none). Lets a search skip the expression engine for most files.
   const std::wstring& required_text() const { return required_text_; }
@@ -53,6 +56,7 @@ class SearchExpression {
   std::wstring required_text_;
   std::vector<std::wstring> required_texts_;
   bool required_ignores_case_ = false;
+  MatchFlags added_match_flags_ = boost::regex_constants::match_default;
   Regex regex_;
 };
 

@@ -23,6 +23,7 @@ bool TestFindCommand::Execute(CommandContext&) {
   std::int64_t selection_start = 0, selection_end = 0;
   pane->GetSelection(selection_start, selection_end);
   const SearchExpression expression = CompileSearch(spec_);
+  const MatchFlags flags = expression.match_flags(spec_.match_flags);
 
   // A search that starts inside the text does not take its start for the start of a line,
   // of the text or of a word: ^ and \< find the next one, not the place the caret stands.
@@ -31,11 +32,10 @@ bool TestFindCommand::Execute(CommandContext&) {
   const wchar_t* const end = begin + text.size();
   boost::match_results<const wchar_t*> match;
   bool found = regex_search(begin + start, end, match, expression.regex(),
-                            start == 0 ? spec_.match_flags
-                                       : spec_.match_flags | rc::match_not_bol | rc::match_not_bob | rc::match_not_bow);
+                            start == 0 ? flags : flags | rc::match_not_bol | rc::match_not_bob | rc::match_not_bow);
   if (!found && start != 0) {  // once around, from the top
     start = 0;
-    found = regex_search(begin, end, match, expression.regex(), spec_.match_flags);
+    found = regex_search(begin, end, match, expression.regex(), flags);
   }
   if (!found) return false;
 

@@ -157,6 +157,46 @@ TEST(SearchExpression, LiteralWholeWordsUnderEverySyntax) {
   settings().flags = saved;
 }
 
+std::vector<std::wstring> all_matches(const SearchExpression& e, const std::wstring& subject) {
+  std::vector<std::wstring> found;
+  using Iterator = boost::regex_iterator<std::wstring::const_iterator, wchar_t, Regex::traits_type>;
+  for (Iterator it(subject.begin(), subject.end(), e.regex(), e.match_flags(rc::match_default)), end; it != end; ++it)
+    found.push_back((*it)[0].str());
+  return found;
+}
+
+// A whole-words expression finds the same words under each syntax, and keeps what its
+// syntax makes of its text: under POSIX basic, "\w" and "+" are plain characters, the
+// match is the longest, and back-references work.
+TEST(SearchExpression, RegexWholeWordsUnderEverySyntax) {
+  using namespace option_bit;
+  struct Row {
+    std::uint32_t syntax;
+    std::wstring expression, subject;
+    std::vector<std::wstring> found;
+  } rows[] = {
+      {syntax_perl, L"ab", L"ab\n", {L"ab"}},
+      {syntax_extended, L"ab", L"ab\n", {L"ab"}},
+      {syntax_basic, L"ab", L"ab\n", {L"ab"}},
+      {syntax_perl, L"a[0-9]", L"xa1 a2x a3", {L"a3"}},
+      {syntax_extended, L"a[0-9]", L"xa1 a2x a3", {L"a3"}},
+      {syntax_basic, L"a[0-9]", L"xa1 a2x a3", {L"a3"}},
+      {syntax_basic, L"a.*b", L"ab abx ab", {L"ab abx ab"}},
+      {syntax_extended, L"ab|abc", L"abc ab", {L"abc", L"ab"}},
+      {syntax_basic, L"a\\w", L"aw ax a\\w", {L"aw"}},
+      {syntax_basic, L"c+", L"c+ cc", {}},
+      {syntax_basic, L"c+d", L"c+d ccd", {L"c+d"}},
+      {syntax_basic, L"\\(ab\\)\\1", L"abab ab ababx", {L"abab"}},
+      {syntax_basic, L"[[:digit:]]\\{2\\}", L"1 22 333", {L"22"}},
+      {syntax_basic, L"x\\<y", L"x<y xy", {L"x<y"}},
+  };
+  for (const Row& row : rows) {
+    SearchExpression e;
+    e.Build(row.expression, true, MakeSyntaxOptions(true, true, row.syntax | collate_ranges));
+    EXPECT_EQ(all_matches(e, row.subject), row.found) << row.syntax << " " << test::narrow(row.expression);
+  }
+}
+
 TEST(RequiredText, CharactersWrittenInHex) {
   const SyntaxOptions perl = MakeSyntaxOptions(true, true, default_option_flags);
   struct Row {
