@@ -13,9 +13,9 @@
 #include "files/folder_walk.h"
 #include "config/app_settings.h"
 #include "config/settings_file.h"
-#include "engine/preview_command.h"
-#include "engine/replace_command.h"
-#include "engine/run_setup.h"
+#include "engine/dry_run/preview_command.h"
+#include "engine/undo/replace_command.h"
+#include "engine/setup/run_setup.h"
 #include "files/encodings.h"
 #include "config/utf8_text.h"
 

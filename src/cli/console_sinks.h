@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "engine/command.h"
-#include "engine/unified_diff.h"
+#include "engine/run/command.h"
+#include "engine/dry_run/unified_diff.h"
 
 namespace corvasta::cli {
 

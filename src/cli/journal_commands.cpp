@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "config/utf8_text.h"
-#include "engine/log_report.h"
-#include "engine/undo_store.h"
+#include "engine/run/log_report.h"
+#include "engine/undo/undo_store.h"
 
 namespace corvasta::cli {
 namespace {

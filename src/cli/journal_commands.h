@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "cli/console_sinks.h"
-#include "engine/replace_command.h"
-#include "engine/undo_journal.h"
+#include "engine/undo/replace_command.h"
+#include "engine/undo/undo_journal.h"
 
 namespace corvasta::cli {
 

@@ -7,7 +7,7 @@
 
 #include "app/recent_folder_list.h"
 #include "config/app_settings.h"
-#include "engine/undo_store.h"
+#include "engine/undo/undo_store.h"
 #include "files/command_sinks.h"
 #include "ui/command_ids.h"
 #include "ui/log_page.h"

@@ -2,7 +2,7 @@
 
 #include "app/resource_strings.h"
 #include "config/app_settings.h"
-#include "engine/undo_store.h"
+#include "engine/undo/undo_store.h"
 #include "files/command_sinks.h"
 #include "ui/question.h"
 

@@ -15,7 +15,7 @@
 #include "app/recent_folder_list.h"
 #include "app/resource_strings.h"
 #include "config/app_settings.h"
-#include "engine/undo_store.h"
+#include "engine/undo/undo_store.h"
 #include "files/folder_source.h"
 #include "ui/command_icons.h"
 #include "ui/command_ids.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/match_sink.h"
-#include "engine/shown_changes.h"
+#include "engine/dry_run/match_sink.h"
+#include "engine/dry_run/shown_changes.h"
 #include "ui/border_pane.h"
 #include "ui/command_target.h"
 

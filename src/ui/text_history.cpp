@@ -8,7 +8,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
-#include "engine/undo_journal.h"
+#include "engine/undo/undo_journal.h"
 
 namespace corvasta::ui {
 namespace {

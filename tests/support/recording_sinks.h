@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/command.h"
+#include "engine/run/command.h"
 
 namespace corvasta::test {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "config/app_settings.h"
-#include "engine/search_expression.h"
-#include "engine/search_spec.h"
+#include "engine/search/search_expression.h"
+#include "engine/search/search_spec.h"
 
 namespace corvasta::test {
 

@@ -16,7 +16,7 @@
 #include <functional>
 
 #include "config/app_settings.h"
-#include "engine/undo_store.h"
+#include "engine/undo/undo_store.h"
 #include "files/encodings.h"
 #include "ui/editable_combo.h"
 #include "ui/filesys_explorer.h"

@@ -15,7 +15,7 @@
 
 #include "app/recent_folder_list.h"
 #include "config/app_settings.h"
-#include "engine/undo_store.h"
+#include "engine/undo/undo_store.h"
 #include "fake_sinks.h"
 #include "ui/border_pane.h"
 #include "ui/command_ids.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "config/app_settings.h"
-#include "engine/undo_store.h"
+#include "engine/undo/undo_store.h"
 #include "ui/command_table.h"
 #include "ui/filesys_explorer.h"
 #include "ui/folder_pane.h"

@@ -10,7 +10,7 @@
 #include <initializer_list>
 
 #include "config/app_settings.h"
-#include "engine/search_expression.h"
+#include "engine/search/search_expression.h"
 #include "ui/option_tree.h"
 #include "ui/options_page.h"
 #include "ui_test_support.h"

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "config/app_settings.h"
-#include "engine/undo_store.h"
+#include "engine/undo/undo_store.h"
 #include "ui/filesys_explorer.h"
 #include "ui/folder_pane.h"
 #include "ui/form_replace.h"

@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "config/app_settings.h"
-#include "engine/undo_store.h"
+#include "engine/undo/undo_store.h"
 #include "ui/command_ids.h"
 #include "ui/command_table.h"
 #include "ui/editable_combo.h"

@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "config/app_settings.h"
-#include "engine/undo_store.h"
+#include "engine/undo/undo_store.h"
 #include "ui/command_ids.h"
 #include "ui/command_table.h"
 #include "ui/file_dialog.h"

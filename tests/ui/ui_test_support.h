@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "config/utf8_text.h"
-#include "engine/undo_store.h"
+#include "engine/undo/undo_store.h"
 #include "files/command_sinks.h"
 #include "fake_sinks.h"
 #include "ui/question.h"

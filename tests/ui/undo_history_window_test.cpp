@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "config/app_settings.h"
-#include "engine/undo_journal_keeper.h"
-#include "engine/undo_store.h"
+#include "engine/undo/undo_journal_keeper.h"
+#include "engine/undo/undo_store.h"
 #include "ui/command_ids.h"
 #include "ui/command_table.h"
 #include "ui/filesys_explorer.h"

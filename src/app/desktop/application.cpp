@@ -8,7 +8,7 @@
 #include "app/recent_folder_list.h"
 #include "config/app_settings.h"
 #include "config/settings_file.h"
-#include "engine/undo_journal_keeper.h"
+#include "engine/undo/undo_journal_keeper.h"
 #include "files/encodings.h"
 #include "files/folder_source.h"
 #include "ui/about_dialog.h"

@@ -1,0 +1,20 @@
+#include "engine/run/file_entry.h"
+
+#include "files/file_stamp.h"
+
+namespace corvasta {
+
+bool still_the_backup_made(const FileEntry& entry) {
+  if (!entry.kept) return false;
+  const std::optional<FileStamp> now = stamp_of(entry.backup);
+  return now && now->device == entry.kept->device && looks_unchanged(*entry.kept, *now);
+}
+
+// A stamp read back from the journal has only the fields compared.
+bool unchanged_since_run(const FileEntry& entry) {
+  if (!entry.written) return false;
+  const std::optional<FileStamp> now = stamp_of(entry.target);
+  return now && looks_unchanged(*entry.written, *now);
+}
+
+}  // namespace corvasta

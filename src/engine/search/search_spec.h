@@ -1,0 +1,24 @@
+#pragma once
+// The values that describe one search: what Replace All carries and its report shows.
+
+#include <string>
+
+#include "engine/search/search_expression.h"
+
+namespace corvasta {
+
+struct SearchSpec {
+  std::wstring pattern;      // as typed
+  std::wstring replacement;  // as typed
+  std::wstring encoding;     // resolved converter name
+  std::wstring root_folder;  // empty for commands made from checked folders
+  std::wstring include_filter;
+  std::wstring exclude_filter;
+  SyntaxOptions syntax_options = 0;
+  MatchFlags match_flags = boost::regex_constants::match_default;
+  MatchFlags format_flags = boost::regex_constants::format_perl;
+  bool whole_words = false;
+  bool search_subfolders = false;
+};
+
+}  // namespace corvasta

@@ -1,0 +1,260 @@
+#include "engine/undo/replace_command.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "config/utf8_text.h"
+#include "engine/run/file_search.h"
+#include "engine/run/file_swap.h"
+#include "engine/run/log_report.h"
+#include "engine/run/replace_run.h"
+#include "engine/run/run_state.h"
+#include "engine/undo/run_record.h"
+#include "files/file_attributes.h"
+
+namespace corvasta {
+namespace {
+
+// Takes the names of backups that are gone out of their folders' .hidden; a folder whose
+// list cannot be written gets an orange line, since its stale name would later mark a
+// file of the user's of that name as a backup.
+void take_out_of_hidden_lists(LogSink& log, const std::vector<std::wstring>& gone) {
+  std::map<std::wstring, std::vector<std::wstring>> by_folder;
+  for (const std::wstring& backup : gone) by_folder[folder_of(backup)].push_back(backup);
+  for (const auto& [folder, backups] : by_folder)
+    if (!unhide_files(backups))
+      log.Write(folder + L": the names of the backups removed could not be taken out of its " + hidden_list_file_name,
+                log_warning, true);
+}
+
+}  // namespace
+
+ReplaceCommand::ReplaceCommand(const std::vector<std::wstring>& paths, SearchSpec spec)
+    : ReplaceCommand(std::vector<std::wstring>(paths), std::move(spec)) {}
+
+ReplaceCommand::ReplaceCommand(std::vector<std::wstring>&& paths, SearchSpec spec) : spec_(std::move(spec)) {
+  files_.reserve(paths.size());
+  for (std::wstring& path : paths) files_.push_back(FileEntry{std::move(path), {}, {}, {}, {}});
+  paths = {};
+}
+
+ReplaceCommand::ReplaceCommand(SearchSpec spec, std::time_t last_run, std::uint32_t files_changed,
+                               std::uint32_t backups_kept, std::shared_ptr<RunRecord> record)
+    : record_(std::move(record)),
+      files_loaded_(false),
+      backups_kept_(backups_kept),
+      spec_(std::move(spec)),
+      last_run_(last_run),
+      files_changed_(files_changed),
+      keep_changed_files_(true) {
+  held_.defer([record = record_] { return record->backup_names(); });
+}
+
+void ReplaceCommand::forget_backup(std::size_t index) {
+  FileEntry& entry = files_[index];
+  if (entry.backup.empty()) return;
+  held_.release(entry.backup);
+  if (record_) record_->forgotten(index);
+  entry.backup.clear();
+  entry.written.reset();
+  entry.kept.reset();
+}
+
+KeptMatches ReplaceCommand::kept_matches() const {
+  KeptMatches kept;
+  for (std::size_t i = 0; i < previewed_.size(); ++i)
+    if (!previewed_[i].kept.empty()) kept[i] = previewed_[i].kept;
+  return kept;
+}
+
+// The previewed files of a run read back: no stamps (Undo has put back what the run
+// replaced), only the matches it leaves as they are.
+void ReplaceCommand::take_kept_matches(const KeptMatches& kept) {
+  previewed_.clear();
+  if (kept.empty()) return;
+  previewed_.resize(files_.size());
+  for (const auto& [index, starts] : kept)
+    if (index < previewed_.size()) previewed_[index].kept = starts;
+}
+
+bool ReplaceCommand::load_files() {
+  if (files_loaded_) return true;
+  try {
+    RunRecord::Contents contents = record_->read();
+    files_ = std::move(contents.files);
+    take_kept_matches(contents.kept_matches);
+  } catch (const std::exception& error) {
+    the_log().Write(L"The undo journal's record " + from_utf8(record_->path()) + L" cannot be used: " +
+                        from_utf8(error.what()),
+                    log_error, true);
+    return false;
+  }
+  files_loaded_ = true;
+  hold_backups();
+  return true;
+}
+
+void ReplaceCommand::Reload(std::vector<FileEntry> files, std::uint32_t files_changed, const KeptMatches& kept_matches) {
+  files_ = std::move(files);
+  take_kept_matches(kept_matches);
+  files_loaded_ = true;
+  files_changed_ = files_changed;
+  hold_backups();
+}
+
+std::uint32_t ReplaceCommand::backups_kept() const {
+  if (!files_loaded_) return backups_kept_;
+  return static_cast<std::uint32_t>(
+      std::count_if(files_.begin(), files_.end(), [](const FileEntry& e) { return !e.backup.empty(); }));
+}
+
+std::size_t ReplaceCommand::files_changed_since_run() const {
+  return static_cast<std::size_t>(std::count_if(files_.begin(), files_.end(), [](const FileEntry& e) {
+    return !e.backup.empty() && !unchanged_since_run(e);
+  }));
+}
+
+ReplaceCommand::ReplaceCommand(std::vector<FileEntry> files, SearchSpec spec, std::time_t last_run,
+                               std::uint32_t files_changed)
+    : files_(std::move(files)), spec_(std::move(spec)), last_run_(last_run), files_changed_(files_changed) {
+  hold_backups();
+}
+
+ReplaceCommand::~ReplaceCommand() = default;
+
+// Holds the names of the backups the files list (after any names held before).
+void ReplaceCommand::hold_backups() {
+  held_.release_all();
+  for (const FileEntry& entry : files_)
+    if (!entry.backup.empty()) held_.hold(entry.backup);
+}
+
+bool ReplaceCommand::Execute(CommandContext& context) {
+  LogSink& log = the_log();
+  if (!load_files()) return false;
+  log.ShowLog();
+  log.Write(L"=== BEGIN REPLACE COMMAND ===", log_normal, true);
+  WriteCommandHeader(log, spec_);
+
+  last_run_ = std::time(nullptr);
+  if (record_) record_->begin(files_, kept_matches());  // in the journal before the first swap
+  bool result = false;
+  std::uint64_t modified = 0, changes = 0;
+  {
+    RunState run(context, static_cast<std::int32_t>(files_.size()));
+    FileSearch search(spec_, context, {.fast_paths = fast_paths_, .view_granularity = view_granularity_});
+    if (search.prepare(log)) {
+      const ReplaceTotals totals = replace_files(files_, previewed_.size() == files_.size() ? &previewed_ : nullptr,
+                                                 search, context, held_, record_.get());
+      for (PreviewedFile& file : previewed_) file.read.reset();
+      result = totals.replaced_any;
+      modified = totals.files_replaced;
+      changes = totals.changes;
+    }
+    run.hide_progress();
+    if (context.CheckCancel()) log.Write(L"\nCommand interrupted!", log_warning, true);
+    WriteRunTotals(log, files_.size(), modified, changes);
+    run.busy = false;
+    context.SetBusy(false);
+  }
+  files_changed_ = static_cast<std::uint32_t>(modified);
+  if (record_) {
+    record_->ended();
+    if (record_->failed())
+      log.Write(from_utf8(record_->path()) + L": this Replace All could not be recorded for Undo in another start: " +
+                    system_message(record_->error()),
+                log_warning, true);
+  }
+  log.Write(L"=== END REPLACE COMMAND ===", log_normal, true);
+  log.ScrollToEnd();
+  return result;
+}
+
+void ReplaceCommand::Undo(CommandContext& context) {
+  if (context.IsBusy()) return;  // never inside another command
+  LogSink& log = the_log();
+  left_files_ = false;
+  if (!load_files()) {
+    left_files_ = true;  // its record stays, for a later Undo once it can be read
+    return;
+  }
+  log.ShowLog();
+  log.Write(L"=== BEGIN UNDO COMMAND ===", log_normal, true);
+  WriteCommandHeader(log, spec_);
+  context.SetBusy(true);
+  std::uint32_t restored = 0;
+  std::vector<std::wstring> restored_backups;
+  for (std::size_t index = 0; index < files_.size(); ++index) {
+    FileEntry& entry = files_[index];
+    if (context.CheckCancel()) break;
+    if (entry.backup.empty()) continue;
+    if (keep_changed_files_ && !unchanged_since_run(entry)) {
+      log.Write(entry.path + L": changed since the Replace All, not restored; the backup stays: \"" + entry.backup +
+                    L"\"",
+                log_error, true);
+      left_files_ = true;
+      continue;
+    }
+    // A backup deleted, edited or replaced by hand since the run is not the old version:
+    // putting it back would lose the file's content for something else.
+    if (!still_the_backup_made(entry)) {
+      log.Write(entry.path + L": not restored: its backup \"" + entry.backup +
+                    L"\" was deleted or changed since the Replace All",
+                log_error, true);
+      forget_backup(index);
+      continue;
+    }
+    // One rename puts the old version back and discards the current content.
+    if (rename_file(entry.backup, entry.target) == 0) {
+      restored_backups.push_back(entry.backup);
+      log.Write(entry.path + L": restored", log_normal, true);
+      ++restored;
+    } else {
+      log.Write(L"Failed to rename \"" + entry.backup + L"\" to \"" + entry.path + L"\"", log_error, true);
+    }
+    forget_backup(index);
+  }
+  take_out_of_hidden_lists(log, restored_backups);
+  if (context.CheckCancel()) log.Write(L"Undo interrupted", log_warning, true);
+  log.Write(L"Total files restored: " + std::to_wstring(restored), log_normal, true);
+  context.SetBusy(false);
+  log.Write(L"=== END UNDO COMMAND ===", log_normal, true);
+  log.ScrollToEnd();
+}
+
+std::uint32_t ReplaceCommand::DeleteBackups(CommandContext& context, bool log_each) {
+  std::uint32_t deleted = 0;
+  if (!load_files()) return 0;
+  std::vector<std::wstring> deleted_backups;
+  for (std::size_t index = 0; index < files_.size(); ++index) {
+    FileEntry& entry = files_[index];
+    if (context.CheckCancel()) break;
+    if (entry.backup.empty()) continue;
+    if (log_each) the_log().Write(entry.backup + L": ", log_normal, false);
+    // Another file now at the name (the folder made again, the backup edited) is left as
+    // it is: it may be another run's only copy of a file.
+    if (name_exists(entry.backup) && !still_the_backup_made(entry)) {
+      if (!log_each) the_log().Write(entry.backup + L": ", log_warning, false);
+      the_log().Write(L"left as it is: no longer the backup that its Replace All made", log_warning, true);
+      const std::wstring name = entry.backup;
+      forget_backup(index);
+      // Unless another command holds it, it is the user's file now: no longer hidden, and
+      // so never taken for a backup that may go to make room.
+      if (!BackupNames::owned_by_a_run(name)) deleted_backups.push_back(name);
+      continue;
+    }
+    if (const int error = delete_file(entry.backup)) {
+      if (log_each) the_log().Write(system_message(error), log_error, true);
+    } else {
+      deleted_backups.push_back(entry.backup);
+      if (log_each) the_log().Write(L"Deleted", log_normal, true);
+      ++deleted;
+    }
+    forget_backup(index);
+  }
+  take_out_of_hidden_lists(the_log(), deleted_backups);  // and those left to the user
+  return deleted;
+}
+
+}  // namespace corvasta

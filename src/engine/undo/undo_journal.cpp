@@ -1,0 +1,564 @@
+#include "engine/undo/undo_journal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+#include "config/file_replace.h"
+#include "config/utf8_text.h"
+#include "config/version_info.h"
+#include "config/xml_config_file.h"
+#include "config/xml_document.h"
+#include "engine/undo/replace_command.h"
+#include "engine/undo/run_record.h"
+#include "files/file_attributes.h"
+#include "engine/run/file_swap.h"
+
+namespace corvasta {
+namespace {
+
+using xmldoc::XMLDocument;
+using xmldoc::XMLNode;
+
+constexpr char old_journal_name[] = "undo-journal.xml";  // every run whole in one file
+constexpr char converted_name[] = "undo-journal.xml.converted";
+constexpr char index_name[] = "undo-history.xml";
+constexpr char runs_folder_name[] = "undo-runs";
+constexpr char lock_name[] = "undo-journal.lock";
+constexpr wchar_t old_format[] = L"1";
+constexpr wchar_t index_format[] = L"2";
+
+std::string error_text(int error) { return std::strerror(error); }
+
+std::string home_folder() {
+  if (const char* home = ::getenv("HOME"); home != nullptr && home[0] != '\0') return home;
+  std::vector<char> buffer(16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr)
+    return found->pw_dir;
+  return {};
+}
+
+bool is_folder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Creates the folder and every missing one above it (mode 0700); 0 or an errno value.
+int make_folders(const std::string& folder) {
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string prefix = folder.substr(0, slash);
+    if (!is_folder(prefix) && ::mkdir(prefix.c_str(), 0700) != 0 && !(errno == EEXIST && is_folder(prefix)))
+      return errno;
+    if (slash == std::string::npos) return 0;
+  }
+}
+
+// Texts the XML layer carries unchanged: no NUL, surrogate or value beyond Unicode, and
+// not only white space (which the reader drops).
+bool carried_as_is(const std::wstring& text) {
+  bool only_space = !text.empty();
+  for (wchar_t c : text) {
+    const auto code = static_cast<std::uint32_t>(c);
+    if (code == 0 || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
+    if (!(c == L' ' || (c >= 9 && c <= 13))) only_space = false;
+  }
+  return !only_space;
+}
+
+// Appends the children of one element in order, without walking them for each new one
+// (a run can hold many thousand files).
+class Children {
+ public:
+  Children(XMLDocument& document, XMLNode* parent) : document_(document), parent_(parent) {}
+  XMLNode* add(const wchar_t* name) {
+    last_ = document_.insert_after(parent_, last_, std::make_unique<xmldoc::XMLElement>(name));
+    return last_;
+  }
+  XMLDocument& document() { return document_; }
+
+ private:
+  XMLDocument& document_;
+  XMLNode* parent_;
+  XMLNode* last_ = nullptr;
+};
+
+void add_text(Children& children, const wchar_t* name, const std::wstring& text) {
+  XMLNode* element = children.add(name);
+  if (carried_as_is(text)) {
+    element->assign_text(text);
+    return;
+  }
+  static const char digits[] = "0123456789ABCDEF";
+  std::wstring hex;
+  for (unsigned char byte : to_utf8(text)) {
+    hex.push_back(static_cast<wchar_t>(digits[byte >> 4]));
+    hex.push_back(static_cast<wchar_t>(digits[byte & 15]));
+  }
+  element->set_attribute(L"hex", L"1");
+  element->assign_text(hex);
+}
+
+void add_number(XMLNode* element, const wchar_t* name, std::uint64_t value) {
+  element->set_attribute(name, std::to_wstring(value));
+}
+
+// Reading: anything missing or malformed makes the whole journal damaged.
+class Reader {
+ public:
+  [[noreturn]] static void damaged(const std::string& what) { throw std::invalid_argument(what); }
+
+  static const XMLNode* child(const XMLNode* parent, const wchar_t* name, bool required = true) {
+    for (const XMLNode* node = parent->first_child(); node != nullptr; node = node->next_sibling())
+      if (node->name() == name) return node;
+    if (required) damaged("<" + to_utf8(parent->name()) + "> lacks <" + to_utf8(name) + ">");
+    return nullptr;
+  }
+
+  static std::wstring text(const XMLNode* parent, const wchar_t* name, bool required = true) {
+    const XMLNode* element = child(parent, name, required);
+    if (element == nullptr) return {};
+    const std::wstring* hex = element->attribute(L"hex");
+    if (hex == nullptr || *hex != L"1") return element->text();
+    const std::wstring& digits = element->text();
+    if (digits.size() % 2 != 0) damaged("odd hexadecimal text in <" + to_utf8(name) + ">");
+    std::string bytes;
+    for (std::size_t i = 0; i < digits.size(); i += 2) bytes.push_back(static_cast<char>(nibble(digits[i]) * 16 + nibble(digits[i + 1])));
+    return from_utf8(bytes);
+  }
+
+  template <typename Number>
+  static Number number(const XMLNode* element, const wchar_t* name) {
+    const std::wstring* value = element->attribute(name);
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) about "<" + a temporary at -O3.
+    std::string element_name = "<";
+    element_name.append(to_utf8(element->name())).append(">");
+    if (value == nullptr) damaged(element_name + " lacks " + to_utf8(name));
+    const std::string digits = to_utf8(*value);
+    Number result{};
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), result);
+    if (error != std::errc() || end != digits.data() + digits.size() || digits.empty())
+      damaged(element_name + " has " + to_utf8(name) + "=\"" + digits + "\"");
+    return result;
+  }
+
+ private:
+  static int nibble(wchar_t c) {
+    if (c >= L'0' && c <= L'9') return c - L'0';
+    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+    damaged("a hexadecimal text holds another character");
+  }
+};
+
+SearchSpec read_spec(const XMLNode* run) {
+  using R = Reader;
+  SearchSpec spec;
+  spec.pattern = R::text(run, L"Pattern");
+  spec.replacement = R::text(run, L"Replacement");
+  spec.encoding = R::text(run, L"Encoding");
+  spec.root_folder = R::text(run, L"RootFolder");
+  spec.include_filter = R::text(run, L"IncludeFilter");
+  spec.exclude_filter = R::text(run, L"ExcludeFilter");
+  const XMLNode* flags = R::child(run, L"Flags");
+  spec.syntax_options = R::number<SyntaxOptions>(flags, L"syntax");
+  spec.match_flags = static_cast<MatchFlags>(R::number<std::uint64_t>(flags, L"match"));
+  spec.format_flags = static_cast<MatchFlags>(R::number<std::uint64_t>(flags, L"format"));
+  spec.whole_words = R::number<int>(flags, L"words") != 0;
+  spec.search_subfolders = R::number<int>(flags, L"subfolders") != 0;
+  return spec;
+}
+
+void add_spec(Children& fields, const SearchSpec& spec) {
+  add_text(fields, L"Pattern", spec.pattern);
+  add_text(fields, L"Replacement", spec.replacement);
+  add_text(fields, L"Encoding", spec.encoding);
+  add_text(fields, L"RootFolder", spec.root_folder);
+  add_text(fields, L"IncludeFilter", spec.include_filter);
+  add_text(fields, L"ExcludeFilter", spec.exclude_filter);
+  XMLNode* flags = fields.add(L"Flags");
+  add_number(flags, L"syntax", spec.syntax_options);
+  add_number(flags, L"match", static_cast<std::uint64_t>(spec.match_flags));
+  add_number(flags, L"format", static_cast<std::uint64_t>(spec.format_flags));
+  add_number(flags, L"words", spec.whole_words ? 1 : 0);
+  add_number(flags, L"subfolders", spec.search_subfolders ? 1 : 0);
+}
+
+// A run of the journal written before each run had a file of its own, with every file.
+std::unique_ptr<ReplaceCommand> read_old_run(const XMLNode* run) {
+  using R = Reader;
+  SearchSpec spec = read_spec(run);
+  std::vector<FileEntry> files;
+  for (const XMLNode* file = run->first_child(); file != nullptr; file = file->next_sibling()) {
+    if (file->name() != L"File") continue;
+    FileEntry entry;
+    entry.path = R::text(file, L"Path");
+    entry.backup = R::text(file, L"Backup", false);
+    if (!entry.backup.empty()) {
+      entry.target = R::text(file, L"Target");
+      if (const XMLNode* written = R::child(file, L"Written", false)) {
+        // The journal keeps the three fields that undo compares (see looks_unchanged).
+        FileStamp stamp;
+        stamp.size = R::number<std::uint64_t>(written, L"size");
+        stamp.modified_ns = static_cast<std::int64_t>(R::number<std::uint64_t>(written, L"modified"));
+        stamp.inode = R::number<std::uint64_t>(written, L"inode");
+        entry.written = stamp;
+      }
+      if (const XMLNode* kept = R::child(file, L"Kept", false)) {
+        FileStamp stamp;
+        stamp.device = R::number<std::uint64_t>(kept, L"device");
+        stamp.inode = R::number<std::uint64_t>(kept, L"inode");
+        stamp.size = R::number<std::uint64_t>(kept, L"size");
+        stamp.modified_ns = static_cast<std::int64_t>(R::number<std::uint64_t>(kept, L"modified"));
+        entry.kept = stamp;
+      } else {
+        // Written before backups were recorded with their identity: the backup is taken
+        // as it is found now.
+        entry.kept = stamp_of(entry.backup);
+      }
+    }
+    files.push_back(std::move(entry));
+  }
+  return std::make_unique<ReplaceCommand>(std::move(files), std::move(spec),
+                                          static_cast<std::time_t>(R::number<std::int64_t>(run, L"time")),
+                                          R::number<std::uint32_t>(run, L"changed"));
+}
+
+std::vector<std::unique_ptr<ReplaceCommand>> read_old_list(const XMLNode* root, const wchar_t* name) {
+  std::vector<std::unique_ptr<ReplaceCommand>> commands;
+  const XMLNode* list = Reader::child(root, name);
+  for (const XMLNode* run = list->first_child(); run != nullptr; run = run->next_sibling())
+    if (run->name() == L"Run") commands.push_back(read_old_run(run));
+  return commands;
+}
+
+// The journal's root element in bytes read from its file, of the format given.
+const XMLNode* journal_root(XMLDocument& document, const std::string& bytes, const wchar_t* format_wanted) {
+  document.parse(bytes);
+  const XMLNode* root = document.root();
+  while (root != nullptr && root->name() != L"UndoJournal") root = root->next_sibling();
+  if (root == nullptr) Reader::damaged("no <UndoJournal> element");
+  const std::wstring* format = root->attribute(L"format");
+  if (format == nullptr || *format != format_wanted)
+    Reader::damaged("format \"" + (format ? to_utf8(*format) : std::string()) + "\" is not known");
+  return root;
+}
+
+// Reads a journal file with the reader given; a file that is missing gives false.
+template <typename Read>
+bool read_journal_file(const std::string& path, const wchar_t* format, Read read) {
+  std::optional<std::string> bytes;
+  try {
+    bytes = xmldoc::read_config_file(from_utf8(path));
+  } catch (const xmldoc::XMLException& error) {
+    throw JournalError("Cannot read the undo journal " + path + ": " + error.message());
+  }
+  if (!bytes) return false;
+  try {
+    XMLDocument document;
+    read(journal_root(document, *bytes, format));
+  } catch (const xmldoc::XMLException& error) {
+    throw JournalError("The undo journal " + path + " is damaged: " + error.message() +
+                       (error.context().empty() ? "" : " at \"" + error.context() + "\""));
+  } catch (const std::invalid_argument& error) {
+    throw JournalError("The undo journal " + path + " is damaged: " + error.what());
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string UndoJournal::default_folder() {
+  std::string base;
+  if (const char* state = ::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
+    base = state;
+  } else {
+    const std::string home = home_folder();
+    if (home.empty()) return {};
+    base = home + "/.local/state";
+  }
+  const std::string company = to_utf8(version_info().company_name);
+  const std::string vendor = company.substr(0, company.find(' '));
+  if (!vendor.empty()) base += "/" + vendor;
+  return base + "/Corvasta";
+}
+
+UndoJournal::UndoJournal(std::string folder)
+    : folder_(std::move(folder)),
+      index_path_(folder_ + "/" + index_name),
+      runs_folder_(folder_ + "/" + runs_folder_name) {}
+
+UndoJournal::~UndoJournal() { Unlock(); }
+
+void UndoJournal::Lock(const std::function<void()>& waiting) {
+  if (lock_fd_ >= 0) return;
+  if (folder_.empty()) throw JournalError("No folder for the undo journal: neither XDG_STATE_HOME nor HOME is set");
+  if (const int error = make_folders(folder_))
+    throw JournalError("Cannot create the folder of the undo journal " + folder_ + ": " + error_text(error));
+  const std::string lock_path = folder_ + "/" + lock_name;
+  const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) throw JournalError("Cannot open " + lock_path + ": " + error_text(errno));
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK && waiting) waiting();
+    int result;
+    while ((result = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (result != 0) {
+      const int error = errno;
+      ::close(fd);
+      throw JournalError("Cannot lock " + lock_path + ": " + error_text(error));
+    }
+  }
+  lock_fd_ = fd;
+}
+
+bool UndoJournal::TryLock() {
+  if (lock_fd_ >= 0) return true;
+  if (folder_.empty() || make_folders(folder_) != 0) return false;
+  const int fd = ::open((folder_ + "/" + lock_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  lock_fd_ = fd;
+  return true;
+}
+
+void UndoJournal::Unlock() {
+  if (lock_fd_ >= 0) ::close(lock_fd_);  // releases the lock
+  lock_fd_ = -1;
+}
+
+std::int64_t UndoJournal::index_time() const {
+  struct stat info {};
+  if (::stat(index_path_.c_str(), &info) != 0) return 0;
+  return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+std::shared_ptr<RunRecord> UndoJournal::record_for(std::uint64_t id) {
+  auto record = std::make_shared<RunRecord>(runs_folder_ + "/run-" + std::to_string(id) + ".txt");
+  record->id = id;
+  return record;
+}
+
+void UndoJournal::convert_old_journal() {
+  const std::string old_path = folder_ + "/" + old_journal_name;
+  std::vector<std::unique_ptr<ReplaceCommand>> undo, redo;
+  const bool found = read_journal_file(old_path, old_format, [&](const XMLNode* root) {
+    undo = read_old_list(root, L"Undo");
+    redo = read_old_list(root, L"Redo");
+  });
+  if (!found) return;
+  UndoStore converted;
+  UndoStore::CommandList undo_list, redo_list;
+  for (auto* list : {&undo, &redo})
+    for (auto& command : *list) {
+      command->set_record(record_for(next_id_++));
+      command->record()->begin(command->files());
+      command->record()->ended();
+      if (command->record()->failed())
+        throw JournalError("Cannot convert the undo journal " + old_path + ": " + command->record()->path() + ": " +
+                           error_text(command->record()->error()));
+      (list == &undo ? undo_list : redo_list).push_back(std::move(command));
+    }
+  converted.Adopt(std::move(undo_list), std::move(redo_list));
+  loaded_ = true;
+  write_index(converted, nullptr);
+  // Converted once: the old file is kept aside, never read again.
+  ::rename(old_path.c_str(), (folder_ + "/" + converted_name).c_str());
+}
+
+void UndoJournal::Load(UndoStore& store) {
+  if (lock_fd_ < 0) throw std::logic_error("the undo journal is read without its lock");
+  if (const int error = make_folders(runs_folder_))
+    throw JournalError("Cannot create the folder of the undo journal " + runs_folder_ + ": " + error_text(error));
+  struct stat info {};
+  if (::stat(index_path_.c_str(), &info) != 0 && errno == ENOENT) {
+    convert_old_journal();
+  } else if (::stat((folder_ + "/" + old_journal_name).c_str(), &info) == 0) {
+    // Converted, and stopped before it could be put aside.
+    ::rename((folder_ + "/" + old_journal_name).c_str(), (folder_ + "/" + converted_name).c_str());
+  }
+
+  // The index is read whole before the store is touched: a damaged one changes nothing.
+  struct Entry {
+    std::uint64_t id;
+    Held state;
+    SearchSpec spec;
+    std::time_t time;
+    std::uint32_t changed, kept;
+    bool undone;
+  };
+  std::vector<Entry> entries;
+  read_journal_file(index_path_, index_format, [&](const XMLNode* root) {
+    next_id_ = std::max<std::uint64_t>(next_id_, Reader::number<std::uint64_t>(root, L"next"));
+    for (const bool undone : {false, true}) {
+      const XMLNode* runs = Reader::child(root, undone ? L"Redo" : L"Undo");
+      for (const XMLNode* run = runs->first_child(); run != nullptr; run = run->next_sibling())
+        if (run->name() == L"Run")
+          entries.push_back(Entry{Reader::number<std::uint64_t>(run, L"id"),
+                                  Held{Reader::number<std::uint64_t>(run, L"version"),
+                                       Reader::number<int>(run, L"running") != 0},
+                                  read_spec(run), static_cast<std::time_t>(Reader::number<std::int64_t>(run, L"time")),
+                                  Reader::number<std::uint32_t>(run, L"changed"),
+                                  Reader::number<std::uint32_t>(run, L"kept"), undone});
+    }
+  });
+
+  // The commands this process holds, by their run's id: kept when the journal holds them
+  // as this process left them.
+  std::map<std::uint64_t, std::unique_ptr<Command>> held;
+  UndoStore::CommandList unrecorded;  // ran while the journal could not be used: recorded at the next Save
+  UndoStore::CommandList undo = store.TakeUndo(), redo = store.TakeRedo();
+  for (auto* list : {&undo, &redo})
+    for (auto& command : *list) {
+      auto* replace = dynamic_cast<ReplaceCommand*>(command.get());
+      if (replace && replace->record())
+        held[replace->record()->id] = std::move(command);
+      else if (replace && list == &undo)
+        unrecorded.push_back(std::move(command));
+    }
+  std::map<std::uint64_t, Held> in_index;
+  std::vector<ReplaceCommand*> stopped;
+  UndoStore::CommandList new_undo, new_redo;
+  for (Entry& entry : entries) {
+    in_index[entry.id] = entry.state;
+    UndoStore::CommandList& list = entry.undone ? new_redo : new_undo;
+    const auto mine = held.find(entry.id);
+    if (mine != held.end() && !entry.state.running &&
+        static_cast<ReplaceCommand*>(mine->second.get())->record()->version == entry.state.version) {
+      list.push_back(std::move(mine->second));
+      held.erase(mine);
+      continue;
+    }
+    auto record = record_for(entry.id);
+    record->version = entry.state.version;
+    auto command = std::make_unique<ReplaceCommand>(std::move(entry.spec), entry.time, entry.changed, entry.kept,
+                                                    std::move(record));
+    if (entry.state.running) stopped.push_back(command.get());
+    list.push_back(std::move(command));
+  }
+  for (auto& command : unrecorded) new_undo.push_back(std::move(command));
+  in_index_ = std::move(in_index);
+  loaded_ = true;
+  store.Adopt(std::move(new_undo), std::move(new_redo));
+  if (stopped.empty()) return;
+  for (ReplaceCommand* command : stopped) end_stopped_run(*command);
+  store.DropEmpty();
+  Save(store);
+}
+
+// A run whose process stopped before it ended: it keeps the backups that its swaps made
+// (each recorded just before its swap, so the record may name one never made), and the
+// names it listed in .hidden for backups never made are taken out.
+void UndoJournal::end_stopped_run(ReplaceCommand& command) {
+  RunRecord& record = *command.record();
+  RunRecord::Contents contents;
+  try {
+    contents = record.read();
+  } catch (const std::exception&) {
+    return;  // left as it is; an Undo reports it
+  }
+  std::vector<FileEntry> files = std::move(contents.files);
+  std::uint32_t made = 0;
+  for (FileEntry& entry : files) {
+    if (entry.backup.empty()) continue;
+    if (still_the_backup_made(entry)) {
+      ++made;
+      continue;
+    }
+    entry.backup.clear();
+    entry.kept.reset();
+    entry.written.reset();
+  }
+  std::vector<std::wstring> never_made;
+  for (const std::wstring& name : contents.listed)
+    if (!name_exists(name)) never_made.push_back(name);
+  if (!never_made.empty()) unhide_files(never_made);
+  record.begin(files, contents.kept_matches);  // the record anew, with only the backups that exist
+  record.ended();
+  command.Reload(std::move(files), made, contents.kept_matches);
+}
+
+void UndoJournal::Begin(const UndoStore& store, ReplaceCommand& command) {
+  if (!loaded_) throw std::logic_error("the undo journal is written without having been read");
+  if (!command.record()) command.set_record(record_for(next_id_++));
+  write_index(store, &command);
+}
+
+void UndoJournal::Save(const UndoStore& store) {
+  if (!loaded_) throw std::logic_error("the undo journal is written without having been read");
+  // A command that ran before the journal could be used gets its record now.
+  for (const auto* list : {&store.undo_list(), &store.redo_list()})
+    for (const auto& command : *list)
+      if (auto* replace = dynamic_cast<ReplaceCommand*>(command.get()); replace && !replace->record()) {
+        replace->set_record(record_for(next_id_++));
+        replace->record()->begin(replace->files(), replace->kept_matches());
+        replace->record()->ended();
+      }
+  const std::map<std::uint64_t, Held> before = in_index_;
+  write_index(store, nullptr);
+  for (const auto& [id, state] : before)
+    if (in_index_.count(id) == 0) record_for(id)->remove();
+}
+
+void UndoJournal::write_index(const UndoStore& store, const ReplaceCommand* running) {
+  XMLDocument document;
+  XMLNode* root = document.add_element(nullptr, L"UndoJournal");
+  root->set_attribute(L"application", L"Corvasta");
+  root->set_attribute(L"format", index_format);
+  std::map<std::uint64_t, Held> in_index;
+  const auto add_list = [&](const wchar_t* name, const UndoStore::CommandList& commands, bool with_running) {
+    Children runs(document, document.add_element(root, name));
+    const auto add = [&](const ReplaceCommand& command, bool is_running) {
+      RunRecord& record = *command.record();
+      if (record.take_changed()) ++record.version;
+      XMLNode* run = runs.add(L"Run");
+      add_number(run, L"id", record.id);
+      add_number(run, L"version", record.version);
+      add_number(run, L"time", static_cast<std::uint64_t>(command.last_run()));
+      add_number(run, L"changed", command.files_changed());
+      add_number(run, L"kept", command.backups_kept());
+      add_number(run, L"running", is_running ? 1 : 0);
+      Children fields(document, run);
+      add_spec(fields, command.spec());
+      in_index[record.id] = Held{record.version, is_running};
+    };
+    for (const auto& command : commands) {
+      const auto* replace = dynamic_cast<const ReplaceCommand*>(command.get());
+      if (replace != nullptr && replace != running && replace->record()) add(*replace, false);
+    }
+    if (with_running && running != nullptr) add(*running, true);
+  };
+  add_list(L"Undo", store.undo_list(), true);
+  add_list(L"Redo", store.redo_list(), false);
+  root->set_attribute(L"next", std::to_wstring(next_id_));
+  const std::string bytes = document.to_bytes();
+
+  const int folder_fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0) throw JournalError("Cannot write the undo journal " + index_path_ + ": " + error_text(errno));
+  FileDescriptor folder(folder_fd);
+  // A new journal is the user's alone: it names their files.
+  struct stat old {};
+  if (::fstatat(folder_fd, index_name, &old, 0) != 0) {
+    old.st_mode = 0600;
+    old.st_uid = ::getuid();
+    old.st_gid = ::getgid();
+  }
+  if (const int error = replace_file_contents(folder_fd, index_name, &old, bytes))
+    throw JournalError("Cannot write the undo journal " + index_path_ + ": " + error_text(error));
+  in_index_ = std::move(in_index);
+}
+
+}  // namespace corvasta

@@ -1,0 +1,168 @@
+#include "engine/undo/undo_store.h"
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+
+#include "engine/run/log_report.h"
+#include "engine/undo/replace_command.h"
+
+namespace corvasta {
+namespace {
+
+CommandContext& the_context() {
+  CommandContext* context = command_context();
+  if (context == nullptr) throw std::logic_error("no command context is published");
+  return *context;
+}
+
+constexpr const wchar_t* evicted_warning = L"WARNING: Deleted oldest backups for undo!";
+
+void reload_test_pane() {
+  if (TestPaneAccess* pane = test_pane()) pane->Reload();
+}
+
+// One operation of the store with its keeper open, closed however the operation ends.
+class KeeperOpen {
+ public:
+  KeeperOpen(UndoKeeper* keeper, UndoStore& store) : keeper_(keeper), store_(store) {
+    if (keeper_ != nullptr) keeper_->Open(store_);
+  }
+  ~KeeperOpen() {
+    if (keeper_ != nullptr) keeper_->Close(store_);
+  }
+  KeeperOpen(const KeeperOpen&) = delete;
+  KeeperOpen& operator=(const KeeperOpen&) = delete;
+  void begin(Command& command) {
+    if (keeper_ != nullptr) keeper_->Begin(store_, command);
+  }
+
+ private:
+  UndoKeeper* keeper_;
+  UndoStore& store_;
+};
+
+}  // namespace
+
+void UndoStore::Refresh() {
+  CommandContext* context = command_context();
+  if (keeper_ != nullptr && (context == nullptr || !context->IsBusy())) keeper_->Refresh(*this);
+}
+
+UndoStore& undo_store() {
+  static UndoStore store;
+  return store;
+}
+
+bool UndoStore::Run(std::unique_ptr<Command> command) {
+  CommandContext& context = the_context();
+  if (context.IsBusy()) return false;  // never inside another command
+  // Only a command that can be undone is kept; a test command leaves the keeper alone.
+  std::optional<KeeperOpen> keeper;
+  if (command->IsUndoable()) {
+    keeper.emplace(keeper_, *this);
+    keeper->begin(*command);
+  }
+  // The oldest command goes before the new one runs, so that its backups (deleted now)
+  // never take the names of the new command's.
+  const bool evict = command->IsUndoable() && undo_.size() >= max_undo;
+  while (command->IsUndoable() && undo_.size() >= max_undo) {
+    std::unique_ptr<Command> oldest = std::move(undo_.front());
+    undo_.pop_front();
+    oldest->DeleteBackups(context, false);
+  }
+  bool result = false;
+  try {
+    result = command->Execute(context);
+  } catch (...) {
+    if (evict) the_log().Write(evicted_warning, log_warning, true);
+    throw;
+  }
+  if (evict) the_log().Write(evicted_warning, log_warning, true);  // after the command's report
+  if (result && command->IsUndoable()) {
+    undo_.push_back(std::move(command));
+    redo_.clear();
+    backups_exist = true;
+  }
+  the_log().ScrollToEnd();
+  return result;
+}
+
+void UndoStore::UndoLast() {
+  CommandContext& context = the_context();
+  std::optional<KeeperOpen> keeper;
+  if (!context.IsBusy()) keeper.emplace(keeper_, *this);
+  if (!context.IsBusy() && !undo_.empty()) {
+    std::unique_ptr<Command> command = std::move(undo_.back());
+    undo_.pop_back();
+    command->Undo(context);
+    // Files it left in place on purpose can still be restored by a later Undo.
+    if (command->UndoLeftFiles())
+      undo_.push_back(std::move(command));
+    else
+      redo_.push_back(std::move(command));
+    the_log().ScrollToEnd();
+    backups_exist = !context.IsBusy() && !undo_.empty();
+  }
+  reload_test_pane();
+}
+
+void UndoStore::Adopt(CommandList undo, CommandList redo) {
+  const bool same = undo.size() == undo_.size() &&
+                    std::equal(undo.begin(), undo.end(), undo_.begin(),
+                               [](const auto& one, const auto& other) { return one.get() == other.get(); });
+  undo_ = std::move(undo);
+  redo_ = std::move(redo);
+  if (!same) backups_exist = !undo_.empty();
+}
+
+void UndoStore::DropEmpty() {
+  std::erase_if(undo_, [](const std::unique_ptr<Command>& command) {
+    const auto* replace = dynamic_cast<const ReplaceCommand*>(command.get());
+    return replace != nullptr && replace->backups_kept() == 0;
+  });
+}
+
+void UndoStore::RedoLast() {
+  CommandContext& context = the_context();
+  std::optional<KeeperOpen> keeper;
+  if (!context.IsBusy()) keeper.emplace(keeper_, *this);
+  if (!context.IsBusy() && !redo_.empty()) {
+    keeper->begin(*redo_.back());
+    std::unique_ptr<Command> command = std::move(redo_.back());
+    redo_.pop_back();
+    // Its new backups are ones the user has not been asked about.
+    if (command->Execute(context)) {
+      undo_.push_back(std::move(command));
+      backups_exist = true;
+    }
+    the_log().ScrollToEnd();
+  }
+  reload_test_pane();
+}
+
+void UndoStore::DeleteUndoFiles() {
+  CommandContext& context = the_context();
+  if (context.IsBusy()) return;  // never inside another command
+  KeeperOpen keeper(keeper_, *this);
+  LogSink& log = the_log();
+  context.SetBusy(true);
+  log.ShowLog();
+  log.Write(L"=== BEGIN DELETE UNDO FILES COMMAND ===", log_normal, true);
+  log.Write(L"Time:  ", log_normal, false);
+  log.Write(local_time_text(), log_normal, true);
+  redo_.clear();
+  std::uint64_t total = 0;
+  while (!undo_.empty()) {
+    std::unique_ptr<Command> command = std::move(undo_.back());
+    undo_.pop_back();
+    total += command->DeleteBackups(context, true);
+  }
+  log.Write(L"Total files deleted: " + std::to_wstring(total), log_normal, true);
+  log.Write(L"=== END DELETE UNDO FILES COMMAND ===", log_normal, true);
+  log.ScrollToEnd();
+  context.SetBusy(false);
+  backups_exist = false;
+}
+
+}  // namespace corvasta
