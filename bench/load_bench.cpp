@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/program_locale.h"
-#include "engine/search_expression.h"
+#include "engine/search/search_expression.h"
 #include "files/codec.h"
 #include "files/text_loader.h"
 #include "config/utf8_text.h"

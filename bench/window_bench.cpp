@@ -20,7 +20,7 @@
 
 #include "config/app_settings.h"
 #include "config/utf8_text.h"
-#include "engine/undo_store.h"
+#include "engine/undo/undo_store.h"
 #include "files/folder_source.h"
 #include "files/folder_walk.h"
 #include "ui/command_ids.h"
