@@ -22,7 +22,10 @@ bool whole_match(const Regex& expression, const std::wstring& name) { return boo
 
 }  // namespace
 
-file_set::file_set(CommandContext& context) : m_context(context), m_option_flags(settings().flags) {}
+file_set::file_set(CommandContext& context, std::uint32_t option_flags)
+    : m_context(context), m_option_flags(option_flags) {}
+
+file_set::file_set(CommandContext& context) : file_set(context, settings().flags) {}
 
 std::size_t file_set::gather(const std::vector<std::wstring>& folders, const std::wstring& include_filter,
                              const std::wstring& exclude_filter, bool subfolders) {
@@ -36,7 +39,6 @@ std::size_t file_set::gather(const std::vector<std::wstring>& folders, const std
     m_include_filter = include_filter;
     m_exclude_filter = exclude_filter;
     m_subfolders = subfolders;
-    m_option_flags = settings().flags;
     m_include.reset();
     m_exclude.reset();
     m_include = filter_to_regex(include_filter, m_option_flags);
@@ -132,7 +134,5 @@ Regex file_set::filter_to_regex(const std::wstring& text, std::uint32_t option_f
   if (pattern.empty()) throw std::invalid_argument("Missing file filter");
   return Regex(pattern, options | rc::icase);
 }
-
-Regex file_set::filter_to_regex(const std::wstring& text) { return filter_to_regex(text, settings().flags); }
 
 }  // namespace corvasta

@@ -22,10 +22,13 @@ namespace corvasta {
 
 class file_set {
  public:
+  // option_flags: the option word of the run (filter syntax, attribute options).
+  file_set(CommandContext& context, std::uint32_t option_flags);
+  // With the option word of the settings as they are now (for a caller outside a run).
   explicit file_set(CommandContext& context);
 
   // Lists the files of each folder in turn, with the filters compiled by filter_to_regex
-  // and the attribute options of settings().flags, and returns how many were listed.
+  // and the attribute options of the set's option word, and returns how many were listed.
   // When both filter texts equal those of the last gathering (both empty for a fresh
   // set), returns the current count without walking. Marks the context busy while it
   // walks. Throws std::invalid_argument "Missing file filter" for an empty Include text
@@ -45,7 +48,6 @@ class file_set {
   // text is a list of wildcards separated by spaces; with option_bit::filename_regex it is
   // one regular expression of the chosen syntax group.
   static Regex filter_to_regex(const std::wstring& text, std::uint32_t option_flags);
-  static Regex filter_to_regex(const std::wstring& text);  // with settings().flags
   // The regular expression a wildcard list stands for (empty for an empty text). Throws
   // boost::escaped_list_error for a bad escape.
   static std::wstring wildcards_to_pattern(const std::wstring& text);
@@ -78,7 +80,7 @@ class file_set {
   std::function<bool(const std::wstring&)> m_left_out;
   std::optional<Regex> m_include;
   std::optional<Regex> m_exclude;
-  std::uint32_t m_option_flags;
+  const std::uint32_t m_option_flags;
   bool m_gathered = true;  // the filter texts describe the paths held
   bool m_cancelled = false;
 };

@@ -108,6 +108,7 @@ class FileSearch {
   TextFileWriter& writer() { return *writer_; }
   ChangedFiles& changed() { return changed_; }
   const SearchExpression& expression() const { return *expression_; }
+  const SearchSpec& spec() const { return spec_; }
 
  private:
   static std::wstring message_of(const std::exception& error);

@@ -15,7 +15,6 @@
 #include <utility>
 #include <variant>
 
-#include "config/app_settings.h"
 #include "config/file_replace.h"
 #include "config/utf8_text.h"
 #include "engine/run/backup_listing.h"
@@ -65,8 +64,8 @@ struct TempGuard {
   }
 };
 
-void report_unchanged(LogSink& log, const std::wstring& path) {
-  if ((settings().flags & option_bit::quiet_unchanged) == 0)
+void report_unchanged(LogSink& log, const SearchSpec& spec, const std::wstring& path) {
+  if (!spec.quiet_unchanged)
     log.Write(path + L": 0 replacements made", log_normal, true);
 }
 
@@ -421,7 +420,7 @@ void ReplaceRun::commit(PreparedFile& file) {
   FileEntry& entry = files_[file.index];
   switch (file.outcome) {
     case PreparedFile::Outcome::unchanged:
-      report_unchanged(log, entry.path);
+      report_unchanged(log, search_.spec(), entry.path);
       break;
     case PreparedFile::Outcome::replaced:
       try {
@@ -474,7 +473,7 @@ void ReplaceRun::swap(PreparedFile& file, FileEntry& entry) {
   // it: done already.
   if (search_.changed().holds(entry.target)) {
     abandon(file);
-    report_unchanged(log, entry.path);
+    report_unchanged(log, search_.spec(), entry.path);
     return;
   }
   // The file at the path must still be the one that was read, untouched: an edit saved

@@ -19,6 +19,7 @@ struct SearchSpec {
   MatchFlags format_flags = boost::regex_constants::format_perl;
   bool whole_words = false;
   bool search_subfolders = false;
+  bool quiet_unchanged = false;  // the report leaves out the files without a match
 };
 
 }  // namespace corvasta

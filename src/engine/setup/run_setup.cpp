@@ -69,6 +69,7 @@ SearchSpec RunSetup::search_spec() const {
       MakeMatchFlags(has_mode(run_, mode_bit::dot_matches_null), has_mode(run_, mode_bit::dot_matches_newline));
   spec.format_flags = MakeFormatFlags(has_mode(run_, mode_bit::literal_replacement), run_.option_flags);
   spec.whole_words = has_mode(run_, mode_bit::whole_words);
+  spec.quiet_unchanged = (run_.option_flags & option_bit::quiet_unchanged) != 0;
   return spec;
 }
 
@@ -84,7 +85,7 @@ SearchSpec RunSetup::run_spec() const {
 }
 
 RunSetup::Gathered RunSetup::gather(CommandContext& context) {
-  files_ = std::make_unique<file_set>(context);
+  files_ = std::make_unique<file_set>(context, run_.option_flags);
   files_->leave_out(BackupNames::is_recorded_backup);  // a backup left visible is no file to search
   files_->gather(run_.folders, run_.include_filter, run_.exclude_filter, run_.subfolders);
   if (files_->cancelled()) return Gathered::cancelled;

@@ -176,6 +176,8 @@ SearchSpec read_spec(const XMLNode* run) {
   spec.format_flags = static_cast<MatchFlags>(R::number<std::uint64_t>(flags, L"format"));
   spec.whole_words = R::number<int>(flags, L"words") != 0;
   spec.search_subfolders = R::number<int>(flags, L"subfolders") != 0;
+  // Written since runs carry it; absent from older journals, whose runs report every file.
+  spec.quiet_unchanged = flags->attribute(L"quiet") != nullptr && R::number<int>(flags, L"quiet") != 0;
   return spec;
 }
 
@@ -192,6 +194,7 @@ void add_spec(Children& fields, const SearchSpec& spec) {
   add_number(flags, L"format", static_cast<std::uint64_t>(spec.format_flags));
   add_number(flags, L"words", spec.whole_words ? 1 : 0);
   add_number(flags, L"subfolders", spec.search_subfolders ? 1 : 0);
+  add_number(flags, L"quiet", spec.quiet_unchanged ? 1 : 0);
 }
 
 // A run of the journal written before each run had a file of its own, with every file.

@@ -115,10 +115,10 @@ TEST_F(ReplaceAll, ReplacedAndUnchangedFilesWithTheirReport) {
 }
 
 TEST_F(ReplaceAll, SettingsBlockAndQuietUnchanged) {
-  settings().flags |= option_bit::quiet_unchanged;
   write_file(dir / "b.txt", "nothing\n");
   SearchSpec s = spec(L"a\nb", L"x");
   s.syntax_options = MakeSyntaxOptions(false, false);
+  s.quiet_unchanged = true;  // the run's own option, whatever the settings say
   EXPECT_FALSE(run({"b.txt"}, s));
   const auto lines = log.lines();
   const std::vector<std::string> block(lines.begin() + 1, lines.begin() + 18);

@@ -173,5 +173,32 @@ TEST_F(RunSetupFiles, TellsAnEmptySetAndACancelFromASetOfFiles) {
   EXPECT_EQ(cancelled.gather(context), RunSetup::Gathered::cancelled);
 }
 
+// What a run does comes from its description alone: the option word in the process-wide
+// settings, changed while the run gathers and replaces, changes neither the filter syntax,
+// nor the search, nor which files the report lists.
+TEST_F(RunSetupFiles, TheRunFollowsItsDescriptionWhateverTheSettingsSayMeanwhile) {
+  write_file(dir / "d.txt", "fooBar42 and fooBar42\n");
+  RunDescription description = run(L"*.txt");
+  description.search = L"fooBar4[0-9]";
+  description.modes = mode_bit::regex | mode_bit::match_case;
+  description.option_flags = (default_option_flags & ~option_bit::quiet_unchanged);
+  const std::uint32_t other_settings =
+      (default_option_flags & ~option_bit::syntax_mask) | option_bit::syntax_basic | option_bit::quiet_unchanged |
+      option_bit::filename_regex;
+  context.on_check = [&](test::TestContext&) { settings().flags = other_settings; };
+
+  RunSetup setup(description);
+  ASSERT_EQ(setup.gather(context), RunSetup::Gathered::files);
+  EXPECT_EQ(setup.paths(), (std::vector<std::wstring>{dir.wide("a.txt"), dir.wide("c.txt"), dir.wide("d.txt")}));
+  ASSERT_EQ(settings().flags, other_settings);
+  UndoStore store;
+  EXPECT_TRUE(store.Run(setup.replace_command()));
+  EXPECT_EQ(read_file(dir / "a.txt"), "x one\n");
+  EXPECT_EQ(read_file(dir / "d.txt"), "x and x\n");
+  // Files without a match are reported, as the description's option word says.
+  EXPECT_NE(log.text.find(dir.wide("c.txt") + L": 0 replacements made"), std::wstring::npos) << test::narrow(log.text);
+  store.DeleteUndoFiles();
+}
+
 }  // namespace
 }  // namespace corvasta
