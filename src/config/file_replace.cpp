@@ -97,8 +97,10 @@ int replace_file_contents(int folder_fd, const std::string& name, const struct s
     error = name_new_file(fd.get(), folder_fd, name, temporary);
     named = error == 0;
   }
-  if (::close(fd.release()) != 0 && error == 0) error = errno;
+  // Renamed at once after it is named, and closed only then: a process killed between the
+  // two leaves the temporary name behind, so nothing may stand between them.
   if (error == 0 && ::renameat(folder_fd, temporary.c_str(), folder_fd, name.c_str()) != 0) error = errno;
+  if (::close(fd.release()) != 0 && error == 0) error = errno;
   if (error != 0) {
     if (named) ::unlinkat(folder_fd, temporary.c_str(), 0);
     return error;
