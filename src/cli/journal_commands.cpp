@@ -12,14 +12,6 @@
 namespace corvasta::cli {
 namespace {
 
-void say_waiting() {
-  std::fputs("corvasta-cli: waiting for another corvasta-cli to finish with the undo journal\n", stderr);
-}
-
-int status_of(const ConsoleLog& log, bool saved, int otherwise) {
-  return log.wrote_error() || !saved ? exit_error : otherwise;
-}
-
 // A text on one line, in double quotes, with its control characters escaped.
 std::string quoted(const std::wstring& text) {
   std::wstring out = L"\"";
@@ -45,45 +37,51 @@ std::string quoted(const std::wstring& text) {
 
 }  // namespace
 
-bool JournalCommands::Open(const char* consequence) {
-  try {
-    journal_.Lock(say_waiting);
-    journal_.Load(undo_store());
-    open_ = true;
-  } catch (const JournalError& error) {
-    std::fprintf(stderr, "corvasta-cli: %s%s\n", error.what(), consequence);
+void ConsoleJournalReports::Waiting() {
+  std::fputs("corvasta-cli: waiting for another corvasta-cli to finish with the undo journal\n", stderr);
+}
+
+void ConsoleJournalReports::Failed(Step step, const JournalError& error) {
+  switch (step) {
+    case Step::read:
+      std::fprintf(stderr, "corvasta-cli: %s%s\n", error.what(), consequence);
+      break;
+    case Step::record:
+      std::fprintf(stderr, "corvasta-cli: %s\n", error.what());
+      if (refuse_unrecorded)
+        failed = true;
+      else
+        std::fputs("corvasta-cli: warning: this Replace All is not recorded for --undo\n", stderr);
+      break;
+    case Step::write:
+      std::fprintf(stderr, "corvasta-cli: %s\n", error.what());
+      failed = true;
+      break;
   }
+}
+
+JournalCommands::JournalCommands() : keeper_(reports_) {}
+
+JournalCommands::~JournalCommands() {
+  undo_store().set_keeper(nullptr);
+  keeper_.Release();
+}
+
+bool JournalCommands::Open(const char* consequence) {
+  reports_.consequence = consequence;
+  open_ = keeper_.Hold(undo_store());
+  if (open_) undo_store().set_keeper(&keeper_);
   return open_;
 }
 
-bool JournalCommands::Save() {
-  try {
-    journal_.Save(undo_store());
-    return true;
-  } catch (const JournalError& error) {
-    std::fprintf(stderr, "corvasta-cli: %s\n", error.what());
-    return false;
-  }
-}
-
-bool JournalCommands::Begin(ReplaceCommand& command) {
-  try {
-    journal_.Begin(undo_store(), command);
-    return true;
-  } catch (const JournalError& error) {
-    command.set_record(nullptr);
-    std::fprintf(stderr, "corvasta-cli: %s\n", error.what());
-    return false;
-  }
+int JournalCommands::status(const ConsoleLog& log, int otherwise) const {
+  return log.wrote_error() || reports_.failed ? exit_error : otherwise;
 }
 
 int JournalCommands::Replace(ConsoleLog& log, std::unique_ptr<ReplaceCommand> command) {
   // In the journal before its first swap, so that a run stopped halfway can be undone.
-  if (open_ && !Begin(*command))
-    std::fputs("corvasta-cli: warning: this Replace All is not recorded for --undo\n", stderr);
   const bool replaced = undo_store().Run(std::move(command));
-  const bool saved = !open_ || !replaced || Save();
-  return status_of(log, saved, replaced ? exit_replaced : exit_unchanged);
+  return status(log, replaced ? exit_replaced : exit_unchanged);
 }
 
 int JournalCommands::Undo(ConsoleLog& log, bool force) {
@@ -93,10 +91,9 @@ int JournalCommands::Undo(ConsoleLog& log, bool force) {
     std::fputs("corvasta-cli: there is nothing to undo\n", stderr);
     return exit_unchanged;
   }
-  if (auto* newest = dynamic_cast<ReplaceCommand*>(store.undo_list().back().get()))
-    newest->set_keep_changed_files(!force);
+  store.undo_list().back()->set_keep_changed_files(!force);
   store.UndoLast();
-  return status_of(log, Save(), exit_replaced);
+  return status(log, exit_replaced);
 }
 
 int JournalCommands::Redo(ConsoleLog& log) {
@@ -107,16 +104,15 @@ int JournalCommands::Redo(ConsoleLog& log) {
     return exit_unchanged;
   }
   const std::size_t undoable = store.undo_count();
-  if (auto* newest = dynamic_cast<ReplaceCommand*>(store.redo_list().back().get()); newest && !Begin(*newest))
-    return exit_error;
+  reports_.refuse_unrecorded = true;  // a Redo another process could not undo is refused
   store.RedoLast();
-  return status_of(log, Save(), store.undo_count() > undoable ? exit_replaced : exit_unchanged);
+  return status(log, store.undo_count() > undoable ? exit_replaced : exit_unchanged);
 }
 
 int JournalCommands::DeleteUndoFiles(ConsoleLog& log) {
   if (!open_) return exit_error;
   undo_store().DeleteUndoFiles();
-  return status_of(log, Save(), exit_replaced);
+  return status(log, exit_replaced);
 }
 
 int JournalCommands::History(std::FILE* out) {
@@ -129,13 +125,13 @@ int JournalCommands::History(std::FILE* out) {
   // last), then the others from the newest back.
   std::vector<Line> lines;
   const UndoStore& store = undo_store();
-  const auto add = [&lines](const std::unique_ptr<Command>& command, bool undone) {
-    if (const auto* replace = dynamic_cast<const ReplaceCommand*>(command.get())) lines.push_back({replace, undone});
+  const auto add = [&lines](const std::unique_ptr<ReplaceCommand>& command, bool undone) {
+    lines.push_back({command.get(), undone});
   };
   for (const auto& command : store.redo_list()) add(command, true);
   for (auto it = store.undo_list().rbegin(); it != store.undo_list().rend(); ++it) add(*it, false);
   if (lines.empty()) {
-    std::fprintf(stderr, "corvasta-cli: no Replace All is recorded in %s\n", journal_.path().c_str());
+    std::fprintf(stderr, "corvasta-cli: no Replace All is recorded in %s\n", keeper_.path().c_str());
     return exit_replaced;
   }
   for (const Line& line : lines) {

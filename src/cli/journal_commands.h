@@ -1,7 +1,8 @@
 #pragma once
-// corvasta-cli's side of the undo journal: each command takes the journal's lock, reads its
-// index into the undo store, runs the store's own Undo, Redo or Delete Undo Files (so the
-// report is the window's), then writes the index back. A run is recorded before it starts. A journal that cannot be read gives its
+// corvasta-cli's side of the undo journal: it installs the window's own journal keeper in
+// the undo store, holding the journal's lock for its one command, and runs the store's own
+// Undo, Redo or Delete Undo Files (so the report is the window's); the keeper records a run
+// before it starts and writes the index back after. A journal that cannot be read gives its
 // error on standard error and exit status 2, and is left as it is. The report goes to the
 // log given, which must be the published log sink; the command context must be published
 // too. Exit status: 0 done, 1 nothing to do or nothing changed, 2 an error (a red line).
@@ -11,7 +12,7 @@
 
 #include "cli/console_sinks.h"
 #include "engine/undo/replace_command.h"
-#include "engine/undo/undo_journal.h"
+#include "engine/undo/undo_journal_keeper.h"
 
 namespace corvasta::cli {
 
@@ -19,9 +20,27 @@ inline constexpr int exit_replaced = 0;
 inline constexpr int exit_unchanged = 1;
 inline constexpr int exit_error = 2;
 
-// Holds the journal's lock from Open to its destruction.
+// What the keeper tells corvasta-cli goes to standard error.
+class ConsoleJournalReports : public JournalReports {
+ public:
+  void Waiting() override;
+  void Failed(Step step, const JournalError& error) override;
+  bool RunUnrecorded(const ReplaceCommand&) override { return !refuse_unrecorded; }
+
+  const char* consequence = "";    // said after a failure to read the journal
+  bool refuse_unrecorded = false;  // a Redo that cannot be recorded does not run
+  bool failed = false;             // a failure that makes the exit status 2
+};
+
+// Holds the journal's lock from Open to its destruction; the keeper is the undo store's
+// while it lives.
 class JournalCommands {
  public:
+  JournalCommands();
+  ~JournalCommands();
+  JournalCommands(const JournalCommands&) = delete;
+  JournalCommands& operator=(const JournalCommands&) = delete;
+
   // Takes the lock (waiting, with a note on standard error, while another process holds
   // it) and reads the journal into the undo store. False, with the error and then
   // consequence on standard error, when it cannot.
@@ -40,12 +59,10 @@ class JournalCommands {
   int Replace(ConsoleLog& log, std::unique_ptr<ReplaceCommand> command);
 
  private:
-  bool Save();
-  // Records the command in the journal before it runs; false, said on standard error, when
-  // it cannot be.
-  bool Begin(ReplaceCommand& command);
+  int status(const ConsoleLog& log, int otherwise) const;
 
-  UndoJournal journal_;
+  ConsoleJournalReports reports_;
+  JournalKeeper keeper_;
   bool open_ = false;
 };
 

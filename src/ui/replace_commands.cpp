@@ -255,7 +255,7 @@ void ReplaceCommands::undo() {
     UndoStore& store = undo_store();
     store.Refresh();  // a run corvasta-cli made or undid meanwhile
     // Files changed since the run are restored only when the user says so, once per Undo.
-    auto* newest = store.undo_count() != 0 ? dynamic_cast<ReplaceCommand*>(store.undo_list().back().get()) : nullptr;
+    ReplaceCommand* newest = store.undo_count() != 0 ? store.undo_list().back().get() : nullptr;
     if (newest != nullptr && newest->load_files()) {
       const std::size_t changed = newest->files_changed_since_run();
       const Question question{QStringLiteral("%1 files changed since this Replace All. Restore them anyway?").arg(changed),

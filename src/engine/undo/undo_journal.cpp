@@ -421,15 +421,14 @@ void UndoJournal::Load(UndoStore& store) {
 
   // The commands this process holds, by their run's id: kept when the journal holds them
   // as this process left them.
-  std::map<std::uint64_t, std::unique_ptr<Command>> held;
+  std::map<std::uint64_t, std::unique_ptr<ReplaceCommand>> held;
   UndoStore::CommandList unrecorded;  // ran while the journal could not be used: recorded at the next Save
   UndoStore::CommandList undo = store.TakeUndo(), redo = store.TakeRedo();
   for (auto* list : {&undo, &redo})
     for (auto& command : *list) {
-      auto* replace = dynamic_cast<ReplaceCommand*>(command.get());
-      if (replace && replace->record())
-        held[replace->record()->id] = std::move(command);
-      else if (replace && list == &undo)
+      if (command->record())
+        held[command->record()->id] = std::move(command);
+      else if (list == &undo)
         unrecorded.push_back(std::move(command));
     }
   std::map<std::uint64_t, Held> in_index;
@@ -440,7 +439,7 @@ void UndoJournal::Load(UndoStore& store) {
     UndoStore::CommandList& list = entry.undone ? new_redo : new_undo;
     const auto mine = held.find(entry.id);
     if (mine != held.end() && !entry.state.running &&
-        static_cast<ReplaceCommand*>(mine->second.get())->record()->version == entry.state.version) {
+        mine->second->record()->version == entry.state.version) {
       list.push_back(std::move(mine->second));
       held.erase(mine);
       continue;
@@ -505,10 +504,10 @@ void UndoJournal::Save(const UndoStore& store) {
   // A command that ran before the journal could be used gets its record now.
   for (const auto* list : {&store.undo_list(), &store.redo_list()})
     for (const auto& command : *list)
-      if (auto* replace = dynamic_cast<ReplaceCommand*>(command.get()); replace && !replace->record()) {
-        replace->set_record(record_for(next_id_++));
-        replace->record()->begin(replace->files(), replace->kept_matches());
-        replace->record()->ended();
+      if (!command->record()) {
+        command->set_record(record_for(next_id_++));
+        command->record()->begin(command->files(), command->kept_matches());
+        command->record()->ended();
       }
   const std::map<std::uint64_t, Held> before = in_index_;
   write_index(store, nullptr);
@@ -538,10 +537,8 @@ void UndoJournal::write_index(const UndoStore& store, const ReplaceCommand* runn
       add_spec(fields, command.spec());
       in_index[record.id] = Held{record.version, is_running};
     };
-    for (const auto& command : commands) {
-      const auto* replace = dynamic_cast<const ReplaceCommand*>(command.get());
-      if (replace != nullptr && replace != running && replace->record()) add(*replace, false);
-    }
+    for (const auto& command : commands)
+      if (command.get() != running && command->record()) add(*command, false);
     if (with_running && running != nullptr) add(*running, true);
   };
   add_list(L"Undo", store.undo_list(), true);

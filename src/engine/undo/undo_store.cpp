@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "engine/run/log_report.h"
-#include "engine/undo/replace_command.h"
 
 namespace corvasta {
 namespace {
@@ -33,9 +32,7 @@ class KeeperOpen {
   }
   KeeperOpen(const KeeperOpen&) = delete;
   KeeperOpen& operator=(const KeeperOpen&) = delete;
-  void begin(Command& command) {
-    if (keeper_ != nullptr) keeper_->Begin(store_, command);
-  }
+  bool begin(ReplaceCommand& command) { return keeper_ == nullptr || keeper_->Begin(store_, command); }
 
  private:
   UndoKeeper* keeper_;
@@ -54,20 +51,16 @@ UndoStore& undo_store() {
   return store;
 }
 
-bool UndoStore::Run(std::unique_ptr<Command> command) {
+bool UndoStore::Run(std::unique_ptr<ReplaceCommand> command) {
   CommandContext& context = the_context();
   if (context.IsBusy()) return false;  // never inside another command
-  // Only a command that can be undone is kept; a test command leaves the keeper alone.
-  std::optional<KeeperOpen> keeper;
-  if (command->IsUndoable()) {
-    keeper.emplace(keeper_, *this);
-    keeper->begin(*command);
-  }
+  KeeperOpen keeper(keeper_, *this);
+  keeper.begin(*command);
   // The oldest command goes before the new one runs, so that its backups (deleted now)
   // never take the names of the new command's.
-  const bool evict = command->IsUndoable() && undo_.size() >= max_undo;
-  while (command->IsUndoable() && undo_.size() >= max_undo) {
-    std::unique_ptr<Command> oldest = std::move(undo_.front());
+  const bool evict = undo_.size() >= max_undo;
+  while (undo_.size() >= max_undo) {
+    std::unique_ptr<ReplaceCommand> oldest = std::move(undo_.front());
     undo_.pop_front();
     oldest->DeleteBackups(context, false);
   }
@@ -79,11 +72,19 @@ bool UndoStore::Run(std::unique_ptr<Command> command) {
     throw;
   }
   if (evict) the_log().Write(evicted_warning, log_warning, true);  // after the command's report
-  if (result && command->IsUndoable()) {
+  if (result) {
     undo_.push_back(std::move(command));
     redo_.clear();
     backups_exist = true;
   }
+  the_log().ScrollToEnd();
+  return result;
+}
+
+bool UndoStore::Run(std::unique_ptr<Command> command) {
+  CommandContext& context = the_context();
+  if (context.IsBusy()) return false;  // never inside another command
+  const bool result = command->Execute(context);
   the_log().ScrollToEnd();
   return result;
 }
@@ -93,7 +94,7 @@ void UndoStore::UndoLast() {
   std::optional<KeeperOpen> keeper;
   if (!context.IsBusy()) keeper.emplace(keeper_, *this);
   if (!context.IsBusy() && !undo_.empty()) {
-    std::unique_ptr<Command> command = std::move(undo_.back());
+    std::unique_ptr<ReplaceCommand> command = std::move(undo_.back());
     undo_.pop_back();
     command->Undo(context);
     // Files it left in place on purpose can still be restored by a later Undo.
@@ -117,10 +118,7 @@ void UndoStore::Adopt(CommandList undo, CommandList redo) {
 }
 
 void UndoStore::DropEmpty() {
-  std::erase_if(undo_, [](const std::unique_ptr<Command>& command) {
-    const auto* replace = dynamic_cast<const ReplaceCommand*>(command.get());
-    return replace != nullptr && replace->backups_kept() == 0;
-  });
+  std::erase_if(undo_, [](const std::unique_ptr<ReplaceCommand>& command) { return command->backups_kept() == 0; });
 }
 
 void UndoStore::RedoLast() {
@@ -128,8 +126,11 @@ void UndoStore::RedoLast() {
   std::optional<KeeperOpen> keeper;
   if (!context.IsBusy()) keeper.emplace(keeper_, *this);
   if (!context.IsBusy() && !redo_.empty()) {
-    keeper->begin(*redo_.back());
-    std::unique_ptr<Command> command = std::move(redo_.back());
+    if (!keeper->begin(*redo_.back())) {
+      reload_test_pane();
+      return;
+    }
+    std::unique_ptr<ReplaceCommand> command = std::move(redo_.back());
     redo_.pop_back();
     // Its new backups are ones the user has not been asked about.
     if (command->Execute(context)) {
@@ -154,7 +155,7 @@ void UndoStore::DeleteUndoFiles() {
   redo_.clear();
   std::uint64_t total = 0;
   while (!undo_.empty()) {
-    std::unique_ptr<Command> command = std::move(undo_.back());
+    std::unique_ptr<ReplaceCommand> command = std::move(undo_.back());
     undo_.pop_back();
     total += command->DeleteBackups(context, true);
   }

@@ -10,20 +10,22 @@
 #include <utility>
 
 #include "engine/run/command.h"
+#include "engine/undo/replace_command.h"
 
 namespace corvasta {
 
 class UndoStore;
 
-// Where the store's lists are kept between processes (the undo journal), for a front end
-// that stays open: each operation of the store opens it first (which brings the lists up
-// to date with what other processes did), tells it before a command executes, and closes
-// it after. A keeper reports its own failures to the log; the store goes on without it.
+// Where the store's lists are kept between processes (the undo journal): each operation of
+// the store opens it first (which brings the lists up to date with what other processes
+// did), tells it before a command executes, and closes it after. A keeper reports its own
+// failures to its front end; the store goes on without it.
 class UndoKeeper {
  public:
   virtual ~UndoKeeper() = default;
   virtual void Open(UndoStore& store) = 0;
-  virtual void Begin(UndoStore& store, Command& command) = 0;
+  // Before command executes; false when the front end would rather not run it unrecorded.
+  virtual bool Begin(UndoStore& store, ReplaceCommand& command) = 0;
   virtual void Close(UndoStore& store) = 0;
   // Brings the lists up to date when another process changed them, without waiting.
   virtual void Refresh(UndoStore& store) = 0;
@@ -34,12 +36,13 @@ class UndoStore {
   static constexpr std::size_t max_undo = 10;
 
   // Executes the command with the published command context; keeps it when it changed
-  // something and is undoable, otherwise destroys it. When ten are held, an undoable
-  // command first evicts the oldest, whose backups are deleted, so no backup name the new
-  // command takes can belong to a command about to go. An exception out of Execute passes
-  // through, and the command is destroyed.
+  // something, otherwise destroys it. When ten are held, it first evicts the oldest, whose
+  // backups are deleted, so no backup name the new command takes can belong to a command
+  // about to go. An exception out of Execute passes through, and the command is destroyed.
   // Run, UndoLast, RedoLast and DeleteUndoFiles do nothing while a command is busy: the
   // window pumps events inside a command, and none may start inside another.
+  bool Run(std::unique_ptr<ReplaceCommand> command);
+  // A command that changes no file (a test command, a preview): executed, never kept.
   bool Run(std::unique_ptr<Command> command);
   void UndoLast();
   void RedoLast();
@@ -49,7 +52,7 @@ class UndoStore {
   std::size_t redo_count() const { return redo_.size(); }
 
   // Both lists, oldest first, for a journal that keeps them between processes.
-  using CommandList = std::deque<std::unique_ptr<Command>>;
+  using CommandList = std::deque<std::unique_ptr<ReplaceCommand>>;
   const CommandList& undo_list() const { return undo_; }
   const CommandList& redo_list() const { return redo_; }
   // Replaces both lists by commands read back from such a journal (the old ones are
