@@ -1,6 +1,5 @@
 #include "engine/run/backup_names.h"
 
-#include <algorithm>
 #include <cwctype>
 #include <set>
 #include <unordered_map>
@@ -22,11 +21,16 @@ Index& index() {
   return *names;
 }
 
-void add(const std::wstring& name) { ++index().held[name]; }
-void remove(const std::wstring& name) {
-  auto& held = index().held;
-  const auto found = held.find(name);
-  if (found != held.end() && --found->second == 0) held.erase(found);
+using Entry = std::pair<const std::wstring, std::uint32_t>;
+
+Entry* add(const std::wstring& name) {
+  Entry& entry = *index().held.try_emplace(name, 0).first;
+  ++entry.second;
+  return &entry;
+}
+
+void remove(Entry* entry) {
+  if (--entry->second == 0) index().held.erase(index().held.find(entry->first));
 }
 
 }  // namespace
@@ -38,21 +42,25 @@ HeldBackupNames::~HeldBackupNames() {
   index().owners.erase(this);
 }
 
-void HeldBackupNames::hold(const std::wstring& name) {
-  names_.push_back(name);
-  add(name);
+void HeldBackupNames::hold(std::size_t file, const std::wstring& name) {
+  Entry* entry = add(name);  // before the release, so that a name held again never leaves the index
+  Entry*& slot = by_file_[file];
+  if (slot != nullptr) remove(slot);
+  slot = entry;
 }
 
-void HeldBackupNames::release(const std::wstring& name) {
-  const auto found = std::find(names_.rbegin(), names_.rend(), name);
-  if (found == names_.rend()) return;
-  names_.erase(std::next(found).base());
-  remove(name);
+void HeldBackupNames::release(std::size_t file) {
+  const auto found = by_file_.find(file);
+  if (found == by_file_.end()) return;
+  remove(found->second);
+  by_file_.erase(found);
 }
 
 void HeldBackupNames::release_all() {
-  for (const std::wstring& name : names_) remove(name);
-  names_.clear();
+  for (const auto& [file, entry] : by_file_) remove(entry);
+  by_file_.clear();
+  for (Entry* entry : read_ahead_) remove(entry);
+  read_ahead_.clear();
   deferred_ = nullptr;
   if (unreadable_) --index().unreadable;
   unreadable_ = false;
@@ -66,7 +74,7 @@ void HeldBackupNames::read_deferred() {
   if (!deferred_) return;
   const auto read_names = std::exchange(deferred_, nullptr);
   try {
-    for (const std::wstring& name : read_names()) hold(name);
+    for (const std::wstring& name : read_names()) read_ahead_.push_back(add(name));
   } catch (const std::exception&) {
     unreadable_ = true;  // a record that cannot be read keeps every name
     ++index().unreadable;

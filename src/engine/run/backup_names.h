@@ -5,7 +5,10 @@
 // holds its names through a HeldBackupNames, which gives them back when it goes.
 // User-interface thread only.
 
+#include <cstdint>
 #include <functional>
+#include <unordered_map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -18,9 +21,9 @@ class HeldBackupNames {
   HeldBackupNames(const HeldBackupNames&) = delete;
   HeldBackupNames& operator=(const HeldBackupNames&) = delete;
 
-  void hold(const std::wstring& name);
-  // Gives back one hold of name (each hold is given back once).
-  void release(const std::wstring& name);
+  // Holds name as the backup of the owner's file number index, in place of any it held.
+  void hold(std::size_t index, const std::wstring& name);
+  void release(std::size_t index);
   void release_all();
 
   // For an owner whose names are not read yet (a run of the journal whose record is read
@@ -31,7 +34,11 @@ class HeldBackupNames {
   void read_deferred();
 
  private:
-  std::vector<std::wstring> names_;
+  // An entry of the process's index: a name and how many hold it. Entries never move
+  // while held.
+  using Entry = std::pair<const std::wstring, std::uint32_t>;
+  std::unordered_map<std::size_t, Entry*> by_file_;
+  std::vector<Entry*> read_ahead_;  // the deferred names, once read
   std::function<std::vector<std::wstring>()> deferred_;
   bool unreadable_ = false;  // deferred names that could not be read: every name counts as held
 };

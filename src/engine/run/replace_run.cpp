@@ -507,7 +507,7 @@ void ReplaceRun::swap(PreparedFile& file, FileEntry& entry) {
     entry.written.reset();
     throw file_error(failure->name, failure->error);
   }
-  held_.hold(entry.backup);
+  held_.hold(file.index, entry.backup);
   listing_.swapped(entry.backup);
   entry.kept = stamp_of(entry.backup);
   if (entry.kept) moved_to_backups_[{entry.kept->device, entry.kept->inode}] = *entry.kept;

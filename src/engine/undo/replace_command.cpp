@@ -54,7 +54,7 @@ ReplaceCommand::ReplaceCommand(SearchSpec spec, std::time_t last_run, std::uint3
 void ReplaceCommand::forget_backup(std::size_t index) {
   FileEntry& entry = files_[index];
   if (entry.backup.empty()) return;
-  held_.release(entry.backup);
+  held_.release(index);
   if (record_) record_->forgotten(index);
   entry.backup.clear();
   entry.written.reset();
@@ -123,11 +123,11 @@ ReplaceCommand::ReplaceCommand(std::vector<FileEntry> files, SearchSpec spec, st
 
 ReplaceCommand::~ReplaceCommand() = default;
 
-// Holds the names of the backups the files list (after any names held before).
+// Holds the names of the backups the files list, in place of those held before.
 void ReplaceCommand::hold_backups() {
   held_.release_all();
-  for (const FileEntry& entry : files_)
-    if (!entry.backup.empty()) held_.hold(entry.backup);
+  for (std::size_t index = 0; index < files_.size(); ++index)
+    if (!files_[index].backup.empty()) held_.hold(index, files_[index].backup);
 }
 
 bool ReplaceCommand::Execute(CommandContext& context) {
