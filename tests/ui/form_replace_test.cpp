@@ -114,7 +114,11 @@ class FormReplaceTest : public QObject {
     poll.start(10);
     open();
     QVERIFY(picked);
-    QTRY_COMPARE(QApplication::focusWidget(), field);  // the popup hands the focus back once it has closed
+    // The popup hands the focus back to the field once it has closed. Asked of the field's
+    // window, which keeps its focus widget whether or not a busy machine has let it become
+    // the active window again yet.
+    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+    QTRY_COMPARE(field->window()->focusWidget(), field);
   }
 
  private slots:
