@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string_view>
 #include <utility>
 
@@ -240,6 +243,16 @@ bool unhide_names(const std::string& folder_path, const std::vector<std::string>
 }
 
 }  // namespace
+
+void remove_leftover_lists(const std::vector<std::wstring>& paths) {
+  const std::wstring prefix = hidden_list_leftover_prefix;
+  for (const std::wstring& path : paths) {
+    const std::size_t name = path.rfind(L'/') + 1;  // npos + 1 = 0: a bare name
+    if (path.compare(name, prefix.size(), prefix) != 0) continue;
+    const long pid = std::wcstol(path.c_str() + name + prefix.size(), nullptr, 10);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlink(to_utf8(path).c_str());
+  }
+}
 
 bool hide_files(const std::vector<std::wstring>& paths, std::vector<std::wstring>* added) {
   bool ok = true;

@@ -23,6 +23,13 @@ namespace corvasta {
 // The file in each folder that lists its hidden names. It is the program's own record and
 // never a file the program searches or replaces.
 inline constexpr const wchar_t* hidden_list_file_name = L".hidden";
+// A new list is written under a name with this prefix (then the process number) and renamed
+// over the list at once; a process killed between the two leaves it behind.
+inline constexpr const wchar_t* hidden_list_leftover_prefix = L".hidden.tmp-";
+
+// Deletes those of paths (leftover lists, named with hidden_list_leftover_prefix) whose
+// process no longer runs.
+void remove_leftover_lists(const std::vector<std::wstring>& paths);
 
 enum class file_kind {
   regular,    // a regular file, or a symbolic link to one

@@ -36,6 +36,7 @@ std::size_t file_set::gather(const std::vector<std::wstring>& folders, const std
     m_gathered = false;
     m_cancelled = false;
     m_paths.clear();
+    m_leftover_lists.clear();
     m_include_filter = include_filter;
     m_exclude_filter = exclude_filter;
     m_subfolders = subfolders;
@@ -65,7 +66,12 @@ bool file_set::add_folder(const std::wstring& folder) {
   const bool match_hidden = (m_option_flags & option_bit::match_hidden) != 0;
   const bool match_system = (m_option_flags & option_bit::match_system) != 0;
   const bool match_read_only = (m_option_flags & option_bit::match_read_only) != 0;
+  const std::wstring leftover_prefix = hidden_list_leftover_prefix;
   for (std::size_t i = 0; i < listing.size(); ++i) {
+    if (listing.name(i).compare(0, leftover_prefix.size(), leftover_prefix) == 0) {
+      m_leftover_lists.push_back(prefix + listing.name(i));
+      continue;
+    }
     const std::optional<file_attributes> attributes = listing.attributes(i);
     if (!attributes || attributes->kind != file_kind::regular) continue;
     // The folder's record of hidden names belongs to the program, whatever the options.

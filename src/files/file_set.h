@@ -69,6 +69,9 @@ class file_set {
   // Whether the last gathering was cut short by a cancel: the paths are then only those
   // found before it, and the caller should not act on them as the whole set.
   bool cancelled() const { return m_cancelled; }
+  // The leftovers of a folder's list found in the folders walked (a process killed while it
+  // wrote a .hidden), never files to search; a Replace All removes them.
+  const std::vector<std::wstring>& leftover_lists() const { return m_leftover_lists; }
 
  private:
   CommandContext& m_context;
@@ -77,6 +80,7 @@ class file_set {
   std::wstring m_exclude_filter;
   bool m_subfolders = false;
   std::vector<std::wstring> m_paths;
+  std::vector<std::wstring> m_leftover_lists;
   std::function<bool(const std::wstring&)> m_left_out;
   std::optional<Regex> m_include;
   std::optional<Regex> m_exclude;

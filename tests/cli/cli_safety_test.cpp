@@ -174,6 +174,34 @@ TEST(CliProgramFiles, HiddenListAndRecordedBackupsAreNeverSearched) {
   EXPECT_FALSE(fs::exists(dir / "a.txt-00-00"));
 }
 
+// A new .hidden left under its temporary name by a process killed before the rename is no
+// file to search, even with --hidden; the next Replace All in the folder removes it when its
+// process no longer runs (a dry run changes nothing, and a running process's stays).
+TEST(CliProgramFiles, LeftoverHiddenListsAreRemovedByTheNextRun) {
+  TempDir dir;
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string dead = ".hidden.tmp-" + std::to_string(gone) + "-n1";
+  const std::string alive = ".hidden.tmp-" + std::to_string(::getpid()) + "-n1";
+  write_file(dir / dead, "qzx-00\n");
+  write_file(dir / alive, "qzx-00\n");
+  write_file(dir / "a.txt", "qzx\n");
+  const std::vector<std::string> run = {"--color=never", "--hidden", "-s", "qzx", "-r", "Q", dir.path().string()};
+  std::vector<std::string> dry_run = run;
+  dry_run.insert(dry_run.begin() + 1, "--dry-run");
+  std::string out;
+  EXPECT_EQ(run_cli(dir, dry_run, &out), 0);
+  EXPECT_EQ(out.find(".hidden.tmp-"), std::string::npos) << out;
+  EXPECT_TRUE(fs::exists(dir / dead));
+  ASSERT_EQ(run_cli(dir, run, &out), 0);
+  EXPECT_EQ(out.find(".hidden.tmp-"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(dir / dead));
+  EXPECT_EQ(read_file(dir / alive), "qzx-00\n");
+  EXPECT_EQ(read_file(dir / "a.txt"), "Q\n");
+}
+
 // A .hidden that is a symbolic link stays one, and the list it points to gets the names.
 TEST(CliProgramFiles, HiddenListThatIsALinkStaysALink) {
   TempDir dir;
@@ -275,9 +303,14 @@ TEST(CliCrash, KilledAtRandomMomentsLosesNothing) {
       cli.finish();
     }
     const auto after_kill = snapshot(top);
+    std::vector<std::string> left_lists;  // a kill between naming a new .hidden and renaming it
     for (const auto& [name, entry] : after_kill) {
       SCOPED_TRACE(name);
       EXPECT_EQ(fs::path(name).filename().string().rfind("TMP", 0), std::string::npos);  // no temporary file
+      if (fs::path(name).filename().string().rfind(".hidden.tmp-", 0) == 0) {
+        left_lists.push_back(name);  // the next run in the folder removes it
+        continue;
+      }
       EXPECT_EQ(name.find(".tmp-"), std::string::npos);
       if (is_backup_name(name) || fs::path(name).filename() == ".hidden") {
         EXPECT_TRUE(is_backup_name(name) ? listed_hidden(top, name) : true);  // every backup hidden
@@ -294,6 +327,7 @@ TEST(CliCrash, KilledAtRandomMomentsLosesNothing) {
     const int next_run = run_cli(dir, arguments);  // 1 when the killed run had finished
     ASSERT_TRUE(next_run == 0 || next_run == 1) << next_run;
     const auto finished = snapshot(top);
+    for (const std::string& name : left_lists) EXPECT_EQ(finished.count(name), 0u) << name;
     for (const auto& [name, entry] : after_kill)
       if (is_backup_name(name)) {
         ASSERT_EQ(finished.count(name), 1u) << name;

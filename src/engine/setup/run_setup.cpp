@@ -100,11 +100,15 @@ const std::vector<std::wstring>& RunSetup::paths() const {
 std::unique_ptr<ReplaceCommand> RunSetup::replace_command() {
   SearchSpec spec = run_spec();
   std::vector<std::wstring> paths = files_ ? files_->take_paths() : std::vector<std::wstring>{};
-  return std::make_unique<ReplaceCommand>(std::move(paths), std::move(spec));
+  auto command = std::make_unique<ReplaceCommand>(std::move(paths), std::move(spec));
+  if (files_) command->set_leftover_lists(files_->leftover_lists());
+  return command;
 }
 
 std::unique_ptr<ReplaceCommand> RunSetup::replace_command(const std::vector<std::wstring>& paths) const {
-  return std::make_unique<ReplaceCommand>(paths, run_spec());
+  auto command = std::make_unique<ReplaceCommand>(paths, run_spec());
+  if (files_) command->set_leftover_lists(files_->leftover_lists());
+  return command;
 }
 
 std::unique_ptr<PreviewCommand> RunSetup::preview_command(DiffSink& diffs) const {

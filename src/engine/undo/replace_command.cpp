@@ -137,6 +137,7 @@ bool ReplaceCommand::Execute(CommandContext& context) {
   log.Write(L"=== BEGIN REPLACE COMMAND ===", log_normal, true);
   WriteCommandHeader(log, spec_);
 
+  remove_leftover_lists(std::exchange(leftover_lists_, {}));
   last_run_ = std::time(nullptr);
   if (record_) record_->begin(files_, kept_matches());  // in the journal before the first swap
   bool result = false;

@@ -74,6 +74,9 @@ class ReplaceCommand : public Command {
   // stay in every file. The stamps are checked on the first run only: Redo replaces the
   // files that Undo has put back.
   void set_previewed(std::vector<PreviewedFile> files) { previewed_ = std::move(files); }
+  // Leftovers of folders' lists found while gathering, removed when the run starts (those of
+  // processes that no longer run).
+  void set_leftover_lists(std::vector<std::wstring> paths) { leftover_lists_ = std::move(paths); }
   // The matches the run leaves as they are, as its record keeps them for another process.
   KeptMatches kept_matches() const;
   // Bytes per view of the files read (tests set a few, so that views hold a few characters).
@@ -88,6 +91,7 @@ class ReplaceCommand : public Command {
 
   std::vector<FileEntry> files_;
   std::vector<PreviewedFile> previewed_;  // empty: no preview
+  std::vector<std::wstring> leftover_lists_;
   std::shared_ptr<RunRecord> record_;
   bool files_loaded_ = true;
   std::uint32_t backups_kept_ = 0;  // while the files are not read
