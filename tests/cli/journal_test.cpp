@@ -196,6 +196,45 @@ TEST(UndoJournal, EleventhRunEvictsTheOldest) {
   EXPECT_EQ(cli("--undo").status, 1);
 }
 
+// With ten runs in the history, a run that changes nothing (no match, or every file
+// failing) evicts nothing: every backup stays, and ten Undos give back the first version.
+TEST(UndoJournal, RunThatChangesNothingLeavesTheHistoryAsItWas) {
+  struct Row {
+    const char* name;
+    std::string arguments;
+    int status;
+  } rows[] = {
+      {"no match", "-s nomatch -i a", 1},
+      {"every file fails", "-E US-ASCII -s v10 -r x -i '*.bin'", 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    const fs::path d = dir / "d";
+    fs::create_directories(d);
+    write_file(d / "a", "v0 original\n");
+    write_file(d / "b.bin", "v10 \xff\n");
+    const auto cli = [&](const std::string& arguments) { return run_cli("--color=never " + arguments, dir); };
+    for (int i = 1; i <= 10; ++i)
+      ASSERT_EQ(cli("-x -s 'v[0-9]+' -r v" + std::to_string(i) + " -i a " + quote(d.string())).status, 0) << i;
+    const std::string history = cli("--history").out;
+
+    const CliRun idle = cli(row.arguments + " " + quote(d.string()));
+    EXPECT_EQ(idle.status, row.status) << idle.out << idle.err;
+    EXPECT_EQ(idle.out.find("WARNING: Deleted oldest backups"), std::string::npos) << idle.out;
+    EXPECT_EQ(read_file(d / "a-00"), "v0 original\n");
+    EXPECT_EQ(cli("--history").out, history);
+    for (int i = 10; i >= 1; --i) {
+      const CliRun undo = cli("--undo");
+      ASSERT_EQ(undo.status, 0) << i << undo.out << undo.err;
+      EXPECT_NE(undo.out.find("Total files restored: 1\n"), std::string::npos) << i << undo.out;
+    }
+    EXPECT_EQ(read_file(d / "a"), "v0 original\n");
+    EXPECT_EQ(read_file(d / "b.bin"), "v10 \xff\n");
+    EXPECT_EQ(cli("--undo").status, 1);
+  }
+}
+
 TEST(UndoJournal, HistoryListsTheRunsNewestFirst) {
   Tree t;
   EXPECT_EQ(t.cli("--history").status, 0);  // nothing recorded yet

@@ -145,6 +145,7 @@ class ReplaceRun {
   std::uint64_t modified = 0;
   std::uint64_t changes = 0;
   const std::vector<PreviewedFile>* previewed = nullptr;  // null or one for each file
+  std::function<void()> before_first_change;  // called once, before the first swap
 
  private:
   using Step = std::variant<PreparedFile, FolderLeft>;
@@ -486,6 +487,7 @@ void ReplaceRun::swap(PreparedFile& file, FileEntry& entry) {
     log.Write(L"changed during Replace All; left as it is now", log_error, true);
     return;
   }
+  if (before_first_change) std::exchange(before_first_change, nullptr)();
   entry.backup = MakeBackupName(entry.target, BackupNames::owned_by_a_run);
   const std::function<std::vector<std::wstring>()> upcoming = [&] {
     std::vector<std::wstring> names = upcoming_names(entry);
@@ -544,9 +546,10 @@ std::vector<std::wstring> ReplaceRun::upcoming_backup_names(std::size_t index) c
 
 ReplaceTotals replace_files(std::vector<FileEntry>& files, const std::vector<PreviewedFile>* previewed,
                             FileSearch& search, CommandContext& context, HeldBackupNames& held,
-                            BackupRecorder* record) {
+                            BackupRecorder* record, std::function<void()> before_first_change) {
   ReplaceRun replace(files, search, context, held, record);
   replace.previewed = previewed;
+  replace.before_first_change = std::move(before_first_change);
   replace.run();
   return {replace.result, replace.modified, replace.changes};
 }

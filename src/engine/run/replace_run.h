@@ -5,6 +5,7 @@
 // owns the files keeps the backups for Undo.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/run/backup_names.h"
@@ -24,10 +25,11 @@ struct ReplaceTotals {
 // Replaces the files with search (prepared), setting each file's backup, target and
 // stamps; each backup name made is held in held and recorded in record (may be null)
 // before its swap. previewed: null, or one entry for each file (a run after a preview).
+// before_first_change (may be empty) is called once, just before the first swap.
 // Writes one line per file to the published log; asks context between files and while it
 // waits for the disk.
 ReplaceTotals replace_files(std::vector<FileEntry>& files, const std::vector<PreviewedFile>* previewed,
                             FileSearch& search, CommandContext& context, HeldBackupNames& held,
-                            BackupRecorder* record);
+                            BackupRecorder* record, std::function<void()> before_first_change = {});
 
 }  // namespace corvasta

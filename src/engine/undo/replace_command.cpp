@@ -146,8 +146,9 @@ bool ReplaceCommand::Execute(CommandContext& context) {
     RunState run(context, static_cast<std::int32_t>(files_.size()));
     FileSearch search(spec_, context, {.fast_paths = fast_paths_, .view_granularity = view_granularity_});
     if (search.prepare(log)) {
-      const ReplaceTotals totals = replace_files(files_, previewed_.size() == files_.size() ? &previewed_ : nullptr,
-                                                 search, context, held_, record_.get());
+      const ReplaceTotals totals =
+          replace_files(files_, previewed_.size() == files_.size() ? &previewed_ : nullptr, search, context, held_,
+                        record_.get(), std::exchange(before_first_change_, nullptr));
       for (PreviewedFile& file : previewed_) file.read.reset();
       result = totals.replaced_any;
       modified = totals.files_replaced;

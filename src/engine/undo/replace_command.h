@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,9 @@ class ReplaceCommand : public Command {
   KeptMatches kept_matches() const;
   // Bytes per view of the files read (tests set a few, so that views hold a few characters).
   void set_view_granularity(std::uint32_t bytes) { view_granularity_ = bytes; }
+  // Called once, just before the run's first swap, when it is about to change a file (the
+  // undo store makes room in the history there).
+  void set_before_first_change(std::function<void()> call) { before_first_change_ = std::move(call); }
 
  private:
   bool fast_paths_ = true;
@@ -92,6 +96,7 @@ class ReplaceCommand : public Command {
   std::vector<FileEntry> files_;
   std::vector<PreviewedFile> previewed_;  // empty: no preview
   std::vector<std::wstring> leftover_lists_;
+  std::function<void()> before_first_change_;
   std::shared_ptr<RunRecord> record_;
   bool files_loaded_ = true;
   std::uint32_t backups_kept_ = 0;  // while the files are not read

@@ -56,22 +56,25 @@ bool UndoStore::Run(std::unique_ptr<ReplaceCommand> command) {
   if (context.IsBusy()) return false;  // never inside another command
   KeeperOpen keeper(keeper_, *this);
   keeper.begin(*command);
-  // The oldest command goes before the new one runs, so that its backups (deleted now)
-  // never take the names of the new command's.
-  const bool evict = undo_.size() >= max_undo;
-  while (undo_.size() >= max_undo) {
+  // With ten runs held, the oldest goes only once the new run is about to change a file:
+  // a run that changes nothing leaves the history and every backup as they were. It goes
+  // before that first swap, so that the new run may take its backups' names.
+  bool evicted = false;
+  command->set_before_first_change([&] {
+    if (undo_.size() < max_undo) return;
     std::unique_ptr<ReplaceCommand> oldest = std::move(undo_.front());
     undo_.pop_front();
     oldest->DeleteBackups(context, false);
-  }
+    evicted = true;
+  });
   bool result = false;
   try {
     result = command->Execute(context);
   } catch (...) {
-    if (evict) the_log().Write(evicted_warning, log_warning, true);
+    if (evicted) the_log().Write(evicted_warning, log_warning, true);
     throw;
   }
-  if (evict) the_log().Write(evicted_warning, log_warning, true);  // after the command's report
+  if (evicted) the_log().Write(evicted_warning, log_warning, true);  // after the command's report
   if (result) {
     undo_.push_back(std::move(command));
     redo_.clear();

@@ -36,9 +36,11 @@ class UndoStore {
   static constexpr std::size_t max_undo = 10;
 
   // Executes the command with the published command context; keeps it when it changed
-  // something, otherwise destroys it. When ten are held, it first evicts the oldest, whose
-  // backups are deleted, so no backup name the new command takes can belong to a command
-  // about to go. An exception out of Execute passes through, and the command is destroyed.
+  // something, otherwise destroys it and leaves the history as it was. When ten are held,
+  // the oldest is evicted (its backups deleted) just before the new command's first swap,
+  // so a command that changes nothing evicts nothing, and no backup name the new command
+  // takes can belong to a command about to go. An exception out of Execute passes through,
+  // and the command is destroyed.
   // Run, UndoLast, RedoLast and DeleteUndoFiles do nothing while a command is busy: the
   // window pumps events inside a command, and none may start inside another.
   bool Run(std::unique_ptr<ReplaceCommand> command);
