@@ -195,7 +195,7 @@ TEST_F(RunSetupFiles, TheRunFollowsItsDescriptionWhateverTheSettingsSayMeanwhile
   EXPECT_TRUE(store.Run(setup.replace_command()));
   EXPECT_EQ(read_file(dir / "a.txt"), "x one\n");
   EXPECT_EQ(read_file(dir / "d.txt"), "x and x\n");
-  // Files without a match are reported, as the description's option word says.
+  // Files without a match are reported, as the RunDescription's option word says.
   EXPECT_NE(log.text.find(dir.wide("c.txt") + L": 0 replacements made"), std::wstring::npos) << test::narrow(log.text);
   store.DeleteUndoFiles();
 }
