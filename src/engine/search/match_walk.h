@@ -58,7 +58,7 @@ class MatchWalk {
 
   const SearchSpec& spec_;
   const SearchExpression& expression_;
-  MatchFlags flags_;  // the spec's, with those the expression needs
+  MatchFlags flags_;  // the match flags chosen, with those the expression needs
   bool fast_paths_;
   std::optional<RequiredTextFinder> finder_;  // set when the walk jumps
 };

@@ -173,7 +173,7 @@ TEST_F(RunSetupFiles, TellsAnEmptySetAndACancelFromASetOfFiles) {
   EXPECT_EQ(cancelled.gather(context), RunSetup::Gathered::cancelled);
 }
 
-// What a run does comes from its description alone: the option word in the process-wide
+// What a run does comes from its RunDescription alone: the option word in the process-wide
 // settings, changed while the run gathers and replaces, changes neither the filter syntax,
 // nor the search, nor which files the report lists.
 TEST_F(RunSetupFiles, TheRunFollowsItsDescriptionWhateverTheSettingsSayMeanwhile) {
