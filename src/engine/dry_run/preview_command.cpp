@@ -51,7 +51,7 @@ class DryRunChanges : public ChangeSink {
   void Unchanged(wide_mapfile&, std::int64_t, std::int64_t) override {}
   void Changed(std::int64_t start, std::int64_t end, std::wstring_view replacement) override {
     encoder_.Put(replacement.data(), replacement.size());
-    if (diff_ != nullptr) diff_->Replace(start, end, std::wstring(replacement));
+    if (diff_ != nullptr) diff_->Replace(start, end, replacement);
     if (matches_ != nullptr) matches_->push_back(MatchSpan{start, end});
   }
 
