@@ -118,7 +118,7 @@ int run_cli(int argc, char** argv) {
   if (options.action == Action::history) return journal.History(stdout);
 
   InterruptContext context;
-  ConsoleLog log(stdout, use_colour(options.colour));
+  ConsoleLog log(stdout, use_colour(options.colour), stderr);
   switch (options.action) {
     case Action::undo: return journal.Undo(log, options.force);
     case Action::redo: return journal.Redo(log);

@@ -3,6 +3,7 @@
 #include "app/resource_strings.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,6 +32,14 @@ extern "C" void on_interrupt(int signal_number) {
   ::raise(signal_number);  // delivered as the handler returns
 }
 
+// Whether two streams write to one file (a terminal, or both redirected to one file).
+bool same_file(std::FILE* one, std::FILE* other) {
+  if (one == nullptr || other == nullptr) return false;
+  struct stat a {}, b {};
+  return ::fstat(::fileno(one), &a) == 0 && ::fstat(::fileno(other), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
 const char* colour_start(int colour) {
   switch (colour) {
     case log_warning: return "\x1b[38;2;255;153;0m";
@@ -41,7 +50,10 @@ const char* colour_start(int colour) {
 
 }  // namespace
 
-ConsoleLog::ConsoleLog(std::FILE* out, bool colour) : out_(out), colour_(colour) { publish_log_sink(this); }
+ConsoleLog::ConsoleLog(std::FILE* out, bool colour, std::FILE* errors)
+    : out_(out), colour_(colour), errors_(same_file(out, errors) ? nullptr : errors) {
+  publish_log_sink(this);
+}
 
 ConsoleLog::~ConsoleLog() {
   std::fflush(out_);
@@ -53,13 +65,25 @@ void ConsoleLog::WriteResource(unsigned string_id, int colour, bool line_break) 
 }
 
 void ConsoleLog::Write(const std::wstring& text, int colour, bool line_break) {
-  if (colour == log_error) wrote_error_ = true;
+  if (colour == log_error) wrote_error_ = line_has_error_ = true;
   const std::string bytes = to_utf8(text);
+  if (errors_ != nullptr) copy_to_errors(bytes, line_break);
   const bool coloured = colour_ && colour != log_normal;
   if (coloured) std::fputs(colour_start(colour), out_);
   std::fwrite(bytes.data(), 1, bytes.size(), out_);
   if (coloured) std::fputs("\x1b[0m", out_);
   if (line_break) std::fputc('\n', out_);
+}
+
+void ConsoleLog::copy_to_errors(const std::string& bytes, bool line_break) {
+  line_ += bytes;
+  if (!line_break) return;
+  if (line_has_error_) {
+    std::fflush(out_);  // in order, where both reach one terminal through different paths
+    std::fprintf(errors_, "corvasta-cli: %s\n", line_.c_str());
+  }
+  line_.clear();
+  line_has_error_ = false;
 }
 
 void ConsoleLog::ScrollToEnd() { std::fflush(out_); }

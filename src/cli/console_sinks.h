@@ -17,7 +17,10 @@ namespace corvasta::cli {
 
 class ConsoleLog : public LogSink {
  public:
-  ConsoleLog(std::FILE* out, bool colour);
+  // Each line with a red part is also written whole to errors (prefixed "corvasta-cli: "),
+  // unless errors is the same file as out: scripts and terminals that keep the two apart
+  // see why the exit status is 2.
+  ConsoleLog(std::FILE* out, bool colour, std::FILE* errors = nullptr);
   ~ConsoleLog() override;
   void WriteResource(unsigned string_id, int colour, bool line_break) override;
   void Write(const std::wstring& text, int colour, bool line_break) override;
@@ -27,9 +30,13 @@ class ConsoleLog : public LogSink {
   bool wrote_error() const { return wrote_error_; }
 
  private:
+  void copy_to_errors(const std::string& bytes, bool line_break);
   std::FILE* out_;
   bool colour_;
+  std::FILE* errors_;  // null: red lines go to out only
   bool wrote_error_ = false;
+  std::string line_;  // the line written so far, while it has no line break
+  bool line_has_error_ = false;
 };
 
 // A dry run's diffs on standard output, in UTF-8, coloured as `diff --color` colours them

@@ -426,16 +426,31 @@ TEST(UndoJournal, BackupChangedByHandIsLeftAlone) {
 
     const CliRun undo = t.cli("--undo");
     EXPECT_EQ(undo.status, 2);
-    EXPECT_NE(undo.out.find(t.top + "/a.txt: not restored: its backup \"" + backup.string() +
-                            "\" was deleted or changed since the Replace All\n"),
-              std::string::npos)
-        << undo.out;
+    const std::string refused = t.top + "/a.txt: not restored: its backup \"" + backup.string() + "\" was " +
+                                (change.remains ? "changed since the Replace All; the file and the backup stay as they are"
+                                                : "deleted since the Replace All");
+    EXPECT_NE(undo.out.find(refused + "\n"), std::string::npos) << undo.out;
+    EXPECT_NE(undo.err.find("corvasta-cli: " + refused + "\n"), std::string::npos) << undo.err;
     EXPECT_NE(undo.out.find("Total files restored: 1\n"), std::string::npos);
     EXPECT_EQ(read_file(t.dir / "top/a.txt"), "hue one\nhue two\n");
     EXPECT_EQ(read_file(t.dir / "top/sub/c.txt"), "COLOR");
     EXPECT_EQ(fs::exists(backup), change.remains);
     if (change.remains) {
       EXPECT_EQ(read_file(backup), left);
+      // The run keeps the backup it refused: still listed, still in the history, and never
+      // taken to make room. --force leaves it to the user, visible.
+      const CliRun history = t.cli("--history");
+      EXPECT_NE(history.out.find("not undone  1 backups kept"), std::string::npos) << history.out;
+      EXPECT_NE(read_file(t.dir / "top/.hidden").find("a.txt-00"), std::string::npos);
+      const CliRun forced = t.cli("--undo --force");
+      EXPECT_EQ(forced.status, 2);
+      EXPECT_NE(forced.out.find(t.top + "/a.txt: not restored: its backup \"" + backup.string() +
+                                "\" was changed since the Replace All; it is left to you, no longer hidden\n"),
+                std::string::npos)
+          << forced.out;
+      EXPECT_EQ(read_file(backup), left);
+      const fs::path hidden = t.dir / "top/.hidden";
+      EXPECT_TRUE(!fs::exists(hidden) || read_file(hidden).find("a.txt-00") == std::string::npos);
     }
 
     // Delete Undo Files after a Redo: the backup changed again is left, with its name.
@@ -450,33 +465,40 @@ TEST(UndoJournal, BackupChangedByHandIsLeftAlone) {
   }
 }
 
-// A backup edited by hand that eviction leaves becomes the user's file: when a file then
-// has all eleven names, the name taken to make room is a stale backup of the program's
-// own, never the edited one nor one a held run needs.
-TEST(UndoJournal, AllElevenNamesTakenKeepTheEditedAndTheHeldBackups) {
+// Backups edited by hand after their undo was refused stay their runs' until those runs
+// go; then they are the user's files, never deleted to make room: once every name of the
+// file is taken, the file is left as it is, with a red line naming them.
+TEST(UndoJournal, BackupsEditedByHandAreNeverDeletedToMakeRoom) {
   TempDir dir;
-  write_file(dir / "v.txt", "v0");
+  fs::create_directories(dir / "d");
+  write_file(dir / "d/a", "v0\n");
+  const std::string d = quote((dir / "d").string());
   const auto cli = [&](const std::string& arguments) { return run_cli("--color=never " + arguments, dir); };
-  const auto run = [&](int i) {
-    return cli("-s v" + std::to_string(i) + " -r v" + std::to_string(i + 1) + " -i v.txt " + quote(dir.path().string()));
-  };
-  for (int i = 0; i < 10; ++i) ASSERT_EQ(run(i).status, 0) << i;
-  write_file(dir / "v.txt-00", "edited by hand");
-  write_file(dir / "v.txt-10", "stale");  // a backup no run holds, listed as hidden
-  {
-    std::ofstream hidden(dir / ".hidden", std::ios::app);
-    hidden << "v.txt-10\n";
-  }
-  const CliRun eleventh = run(10);
-  ASSERT_EQ(eleventh.status, 0) << eleventh.out << eleventh.err;
-  EXPECT_NE(eleventh.out.find((dir / "v.txt-00").string() + ": left as it is: no longer the backup that its Replace All made\n"),
-            std::string::npos)
-      << eleventh.out;
-  EXPECT_EQ(read_file(dir / "v.txt-00"), "edited by hand");
-  EXPECT_EQ(read_file(dir / "v.txt-10"), "v10");  // the stale backup's name, reused
-  for (int i = 10; i >= 1; --i) ASSERT_EQ(cli("--undo").status, 0) << i;
-  EXPECT_EQ(read_file(dir / "v.txt"), "v1");
-  EXPECT_EQ(read_file(dir / "v.txt-00"), "edited by hand");
+  const auto append = [](const fs::path& file, const std::string& text) { write_file(file, read_file(file) + text); };
+  ASSERT_EQ(cli("-s v0 -r v1 " + d).status, 0);
+  append(dir / "d/a-00", "notes1\n");
+  EXPECT_EQ(cli("--undo").status, 2);
+  ASSERT_EQ(cli("-s v1 -r v2 " + d).status, 0);
+  append(dir / "d/a-01", "notes2\n");
+  EXPECT_EQ(cli("--undo").status, 2);
+  // The eleventh run evicts the first, whose edited backup is then the user's (a-00); the
+  // twelfth finds every name taken, a-01 still held by the second run.
+  for (int i = 3; i <= 11; ++i)
+    ASSERT_EQ(cli("-x -i a -s 'v[0-9]+' -r v" + std::to_string(i) + " " + d).status, 0) << i;
+  const CliRun blocked = cli("-x -i a -s 'v[0-9]+' -r v12 " + d);
+  EXPECT_EQ(blocked.status, 2);
+  const std::string line = (dir / "d/a").string() +
+                           ": left as it is: its eleven backup names are all taken, and these files no run of the undo "
+                           "history owns: \"" + (dir / "d/a-00").string() + "\" (move or delete them to replace this file)\n";
+  EXPECT_NE(blocked.out.find(line), std::string::npos) << blocked.out;
+  EXPECT_NE(blocked.err.find("corvasta-cli: " + line), std::string::npos) << blocked.err;
+  EXPECT_EQ(blocked.out.find("WARNING: Deleted oldest backups"), std::string::npos) << blocked.out;
+  EXPECT_EQ(read_file(dir / "d/a"), "v11\n");
+  EXPECT_EQ(read_file(dir / "d/a-00"), "v0\nnotes1\n");
+  EXPECT_EQ(read_file(dir / "d/a-01"), "v1\nnotes2\n");
+  // Every run still held undoes exactly.
+  for (int i = 11; i >= 3; --i) ASSERT_EQ(cli("--undo").status, 0) << i;
+  EXPECT_EQ(read_file(dir / "d/a"), "v2\n");
 }
 
 }  // namespace

@@ -171,30 +171,13 @@ std::wstring folder_of(const std::wstring& path) {
   return slash == std::wstring::npos ? path : path.substr(0, slash);
 }
 
-std::optional<std::wstring> first_free_backup_name(const std::wstring& path) {
+std::optional<std::wstring> MakeBackupName(const std::wstring& path) {
   for (const std::wstring& candidate : backup_candidates(path))
     if (!name_exists(candidate)) return candidate;
   return std::nullopt;
 }
 
-std::wstring MakeBackupName(const std::wstring& path, const std::function<bool(const std::wstring&)>& in_use) {
-  const std::vector<std::wstring> candidates = backup_candidates(path);
-  for (const std::wstring& candidate : candidates)
-    if (!name_exists(candidate)) return candidate;
-  // All eleven exist: only then is any asked whether it may go.
-  std::optional<std::wstring> oldest;
-  std::chrono::system_clock::time_point oldest_time{};
-  for (const std::wstring& candidate : candidates) {
-    // Only a backup of the program's own that no command still needs may go; a file the
-    // user made under such a name never does.
-    if (!is_listed_hidden(candidate) || in_use(candidate)) continue;
-    const auto created = file_creation_time(candidate);
-    // Ties keep the lower number.
-    if (created && (!oldest || *created < oldest_time)) oldest = candidate, oldest_time = *created;
-  }
-  if (!oldest || delete_file(*oldest) != 0) return candidates.back();  // in use: the swap fails
-  return *oldest;
-}
+std::vector<std::wstring> backup_names_of(const std::wstring& path) { return backup_candidates(path); }
 
 std::wstring resolve_target(const std::wstring& path) {
   const std::string native = to_utf8(path);

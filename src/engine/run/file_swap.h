@@ -9,20 +9,19 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "files/file_stamp.h"
 
 namespace corvasta {
 
-// Backup name for path: the path, "-" and two digits from 00 to 10. The first free name is
-// taken. When all eleven exist, the one created first among those that may go is deleted
-// and its name reused: a backup of the program's own (listed in the folder's .hidden) that
-// in_use does not claim. When none may go, the name ending in 10 is returned although it
-// exists, so the swap fails and the file is skipped. A path whose file name would grow
-// past the system's limit is cut first.
-std::wstring MakeBackupName(const std::wstring& path, const std::function<bool(const std::wstring&)>& in_use);
-// The first of the eleven names that does not exist; nothing when all do. Changes nothing.
-std::optional<std::wstring> first_free_backup_name(const std::wstring& path);
+// Backup name for path: the path, "-" and two digits from 00 to 10; the first free name is
+// taken. Nothing when all eleven exist: no existing file is ever deleted to make room (an
+// owned backup is a run's only copy of a file, any other may be the user's), so the file is
+// left as it is. A path whose file name would grow past the system's limit is cut first.
+std::optional<std::wstring> MakeBackupName(const std::wstring& path);
+// The eleven backup names of path, from -00 to -10.
+std::vector<std::wstring> backup_names_of(const std::wstring& path);
 
 // The file the path stands for: itself, or the final target of a symbolic link (whose
 // backup and replacement go beside the target, so the link stays a link).

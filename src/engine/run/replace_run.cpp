@@ -145,7 +145,7 @@ class ReplaceRun {
   std::uint64_t modified = 0;
   std::uint64_t changes = 0;
   const std::vector<PreviewedFile>* previewed = nullptr;  // null or one for each file
-  std::function<void()> before_first_change;  // called once, before the first swap
+  MakeRoom make_room;  // called before the first swap, then dropped
 
  private:
   using Step = std::variant<PreparedFile, FolderLeft>;
@@ -177,6 +177,7 @@ class ReplaceRun {
   // The backup names that the files after index in its folder would get, as far as the
   // files not yet reached are concerned.
   std::vector<std::wstring> upcoming_backup_names(std::size_t index) const;
+  static void report_no_backup_name(LogSink& log, const FileEntry& entry);
   void abandon(PreparedFile& file) { discard_temp_file(file.temp); }
 
   std::vector<FileEntry>& files_;
@@ -346,7 +347,7 @@ void ReplaceRun::leave_folder() {
     PreparedFile& file = std::get<PreparedFile>(*step);
     if (file.outcome != PreparedFile::Outcome::replaced) continue;
     in_folder.push_back(&file);
-    if (auto name = first_free_backup_name(files_[file.index].target)) names.push_back(std::move(*name));
+    if (auto name = MakeBackupName(files_[file.index].target)) names.push_back(std::move(*name));
   }
   std::reverse(names.begin(), names.end());
   if (record_ != nullptr) record_->listed(names);  // before .hidden lists them
@@ -461,7 +462,7 @@ std::vector<std::wstring> ReplaceRun::upcoming_names(const FileEntry& entry) con
     const PreparedFile& next = std::get<PreparedFile>(step);
     const std::wstring& target = files_[next.index].target;
     if (next.outcome == PreparedFile::Outcome::replaced && folder_of(target) == folder)
-      if (auto name = first_free_backup_name(target)) names.push_back(std::move(*name));
+      if (auto name = MakeBackupName(target)) names.push_back(std::move(*name));
   }
   for (std::wstring& name : upcoming_backup_names(next_index_ - 1)) names.push_back(std::move(name));
   return names;
@@ -487,8 +488,22 @@ void ReplaceRun::swap(PreparedFile& file, FileEntry& entry) {
     log.Write(L"changed during Replace All; left as it is now", log_error, true);
     return;
   }
-  if (before_first_change) std::exchange(before_first_change, nullptr)();
-  entry.backup = MakeBackupName(entry.target, BackupNames::owned_by_a_run);
+  std::optional<std::wstring> backup = MakeBackupName(entry.target);
+  if (make_room) {
+    // The first change: room is made in the history now, before the name is chosen, so
+    // that a name the oldest run frees is taken again. When every name is taken, room is
+    // made only if that frees one of them; otherwise the file is left and the history
+    // waits for a file that will change.
+    const bool made = make_room(backup ? std::vector<std::wstring>{} : backup_names_of(entry.target));
+    if (backup || made) make_room = nullptr;
+    if (made) backup = MakeBackupName(entry.target);
+  }
+  if (!backup) {
+    abandon(file);
+    report_no_backup_name(log, entry);
+    return;
+  }
+  entry.backup = std::move(*backup);
   const std::function<std::vector<std::wstring>()> upcoming = [&] {
     std::vector<std::wstring> names = upcoming_names(entry);
     if (record_ != nullptr) record_->listed(names);
@@ -532,12 +547,26 @@ void ReplaceRun::swap(PreparedFile& file, FileEntry& entry) {
   changes += file.count;
 }
 
+// All eleven backup names of the file exist. None is deleted to make room: the history's own
+// are its runs' only copies, and any other may be the user's. The line names those that no
+// run owns, which the user may move or delete.
+void ReplaceRun::report_no_backup_name(LogSink& log, const FileEntry& entry) {
+  std::wstring blocking;
+  for (const std::wstring& name : backup_names_of(entry.target))
+    if (!BackupNames::owned_by_a_run(name)) blocking += (blocking.empty() ? L"\"" : L", \"") + name + L"\"";
+  log.Write(entry.path + L": ", log_normal, false);
+  log.Write(blocking.empty() ? L"left as it is: its eleven backup names are all held by runs of the undo history"
+                             : L"left as it is: its eleven backup names are all taken, and these files no run of the "
+                               L"undo history owns: " + blocking + L" (move or delete them to replace this file)",
+            log_error, true);
+}
+
 std::vector<std::wstring> ReplaceRun::upcoming_backup_names(std::size_t index) const {
   std::vector<std::wstring> names;
   const std::wstring folder = folder_of(files_[index].path);
   for (std::size_t i = index + 1; i < files_.size() && names.size() < upcoming_names_listed; ++i) {
     if (folder_of(files_[i].path) != folder) break;
-    if (auto name = first_free_backup_name(files_[i].path)) names.push_back(std::move(*name));
+    if (auto name = MakeBackupName(files_[i].path)) names.push_back(std::move(*name));
   }
   return names;
 }
@@ -546,10 +575,10 @@ std::vector<std::wstring> ReplaceRun::upcoming_backup_names(std::size_t index) c
 
 ReplaceTotals replace_files(std::vector<FileEntry>& files, const std::vector<PreviewedFile>* previewed,
                             FileSearch& search, CommandContext& context, HeldBackupNames& held,
-                            BackupRecorder* record, std::function<void()> before_first_change) {
+                            BackupRecorder* record, MakeRoom make_room) {
   ReplaceRun replace(files, search, context, held, record);
   replace.previewed = previewed;
-  replace.before_first_change = std::move(before_first_change);
+  replace.make_room = std::move(make_room);
   replace.run();
   return {replace.result, replace.modified, replace.changes};
 }

@@ -22,14 +22,19 @@ struct ReplaceTotals {
   std::uint64_t changes = 0;
 };
 
+// Makes room in the undo history for a run about to change its first file. With no names
+// wanted it always does; given the backup names a file needs, all taken, it does only when
+// that frees one of them. Returns whether it did.
+using MakeRoom = std::function<bool(const std::vector<std::wstring>& wanted)>;
+
 // Replaces the files with search (prepared), setting each file's backup, target and
 // stamps; each backup name made is held in held and recorded in record (may be null)
 // before its swap. previewed: null, or one entry for each file (a run after a preview).
-// before_first_change (may be empty) is called once, just before the first swap.
+// make_room (may be empty) makes room in the undo history just before the first swap.
 // Writes one line per file to the published log; asks context between files and while it
 // waits for the disk.
 ReplaceTotals replace_files(std::vector<FileEntry>& files, const std::vector<PreviewedFile>* previewed,
                             FileSearch& search, CommandContext& context, HeldBackupNames& held,
-                            BackupRecorder* record, std::function<void()> before_first_change = {});
+                            BackupRecorder* record, MakeRoom make_room = {});
 
 }  // namespace corvasta

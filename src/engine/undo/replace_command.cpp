@@ -103,6 +103,14 @@ void ReplaceCommand::Reload(std::vector<FileEntry> files, std::uint32_t files_ch
   hold_backups();
 }
 
+bool ReplaceCommand::would_free_one_of(const std::vector<std::wstring>& names) {
+  if (!load_files()) return false;
+  return std::any_of(files_.begin(), files_.end(), [&](const FileEntry& entry) {
+    return !entry.backup.empty() && std::find(names.begin(), names.end(), entry.backup) != names.end() &&
+           still_the_backup_made(entry);
+  });
+}
+
 std::uint32_t ReplaceCommand::backups_kept() const {
   if (!files_loaded_) return backups_kept_;
   return static_cast<std::uint32_t>(
@@ -111,7 +119,8 @@ std::uint32_t ReplaceCommand::backups_kept() const {
 
 std::size_t ReplaceCommand::files_changed_since_run() const {
   return static_cast<std::size_t>(std::count_if(files_.begin(), files_.end(), [](const FileEntry& e) {
-    return !e.backup.empty() && !unchanged_since_run(e);
+    if (e.backup.empty()) return false;
+    return !unchanged_since_run(e) || (name_exists(e.backup) && !still_the_backup_made(e));
   }));
 }
 
@@ -148,7 +157,7 @@ bool ReplaceCommand::Execute(CommandContext& context) {
     if (search.prepare(log)) {
       const ReplaceTotals totals =
           replace_files(files_, previewed_.size() == files_.size() ? &previewed_ : nullptr, search, context, held_,
-                        record_.get(), std::exchange(before_first_change_, nullptr));
+                        record_.get(), std::exchange(make_room_, nullptr));
       for (PreviewedFile& file : previewed_) file.read.reset();
       result = totals.replaced_any;
       modified = totals.files_replaced;
@@ -186,7 +195,7 @@ void ReplaceCommand::Undo(CommandContext& context) {
   WriteCommandHeader(log, spec_);
   context.SetBusy(true);
   std::uint32_t restored = 0;
-  std::vector<std::wstring> restored_backups;
+  std::vector<std::wstring> restored_backups, left_to_user;
   for (std::size_t index = 0; index < files_.size(); ++index) {
     FileEntry& entry = files_[index];
     if (context.CheckCancel()) break;
@@ -201,10 +210,27 @@ void ReplaceCommand::Undo(CommandContext& context) {
     // A backup deleted, edited or replaced by hand since the run is not the old version:
     // putting it back would lose the file's content for something else.
     if (!still_the_backup_made(entry)) {
+      if (!name_exists(entry.backup)) {
+        log.Write(entry.path + L": not restored: its backup \"" + entry.backup + L"\" was deleted since the Replace All",
+                  log_error, true);
+        forget_backup(index);
+        continue;
+      }
+      if (keep_changed_files_) {
+        // Still the run's, so that nothing takes its name or deletes it; an Undo that does
+        // not keep changed files leaves it to the user.
+        log.Write(entry.path + L": not restored: its backup \"" + entry.backup +
+                      L"\" was changed since the Replace All; the file and the backup stay as they are",
+                  log_error, true);
+        left_files_ = true;
+        continue;
+      }
       log.Write(entry.path + L": not restored: its backup \"" + entry.backup +
-                    L"\" was deleted or changed since the Replace All",
+                    L"\" was changed since the Replace All; it is left to you, no longer hidden",
                 log_error, true);
+      const std::wstring name = entry.backup;
       forget_backup(index);
+      if (!BackupNames::owned_by_a_run(name)) left_to_user.push_back(name);
       continue;
     }
     // One rename puts the old version back and discards the current content.
@@ -218,6 +244,7 @@ void ReplaceCommand::Undo(CommandContext& context) {
     forget_backup(index);
   }
   take_out_of_hidden_lists(log, restored_backups);
+  take_out_of_hidden_lists(log, left_to_user);
   if (context.CheckCancel()) log.Write(L"Undo interrupted", log_warning, true);
   log.Write(L"Total files restored: " + std::to_wstring(restored), log_normal, true);
   context.SetBusy(false);

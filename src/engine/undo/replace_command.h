@@ -14,6 +14,7 @@
 #include "engine/run/backup_names.h"
 #include "engine/run/command.h"
 #include "engine/run/file_entry.h"
+#include "engine/run/replace_run.h"
 #include "engine/search/search_spec.h"
 #include "files/mapfile_platform.h"
 
@@ -82,9 +83,11 @@ class ReplaceCommand : public Command {
   KeptMatches kept_matches() const;
   // Bytes per view of the files read (tests set a few, so that views hold a few characters).
   void set_view_granularity(std::uint32_t bytes) { view_granularity_ = bytes; }
-  // Called once, just before the run's first swap, when it is about to change a file (the
-  // undo store makes room in the history there).
-  void set_before_first_change(std::function<void()> call) { before_first_change_ = std::move(call); }
+  // How the run makes room in the history just before its first swap (the undo store's).
+  void set_make_room(MakeRoom make_room) { make_room_ = std::move(make_room); }
+  // Whether deleting its backups would free one of the names: one of them is its backup,
+  // still as the run made it (reading its files when needed).
+  bool would_free_one_of(const std::vector<std::wstring>& names);
 
  private:
   bool fast_paths_ = true;
@@ -96,7 +99,7 @@ class ReplaceCommand : public Command {
   std::vector<FileEntry> files_;
   std::vector<PreviewedFile> previewed_;  // empty: no preview
   std::vector<std::wstring> leftover_lists_;
-  std::function<void()> before_first_change_;
+  MakeRoom make_room_;
   std::shared_ptr<RunRecord> record_;
   bool files_loaded_ = true;
   std::uint32_t backups_kept_ = 0;  // while the files are not read

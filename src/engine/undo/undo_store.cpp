@@ -60,12 +60,14 @@ bool UndoStore::Run(std::unique_ptr<ReplaceCommand> command) {
   // a run that changes nothing leaves the history and every backup as they were. It goes
   // before that first swap, so that the new run may take its backups' names.
   bool evicted = false;
-  command->set_before_first_change([&] {
-    if (undo_.size() < max_undo) return;
+  command->set_make_room([&](const std::vector<std::wstring>& wanted) {
+    if (undo_.size() < max_undo) return false;
+    if (!wanted.empty() && !undo_.front()->would_free_one_of(wanted)) return false;
     std::unique_ptr<ReplaceCommand> oldest = std::move(undo_.front());
     undo_.pop_front();
     oldest->DeleteBackups(context, false);
     evicted = true;
+    return true;
   });
   bool result = false;
   try {

@@ -555,41 +555,45 @@ TEST_F(SwapSafety, SlowOrFailingHiddenListsKeepBackupsHiddenBeforeTheyExist) {
   }
 }
 
-// When all eleven backup names exist, only a backup of the program's own that no command
-// still holds may make room; otherwise the file is skipped and nothing is deleted.
-TEST_F(SwapSafety, ElevenExistingNamesOnlyFreeTheProgramsOwnUnheldBackups) {
+// When all eleven backup names exist, nothing is deleted to make room: not the user's own
+// files, not backups an earlier session left, not those a run still holds. The file stays
+// as it is, and the red line names the files no run owns.
+TEST_F(SwapSafety, ElevenExistingNamesAreNeverDeletedToMakeRoom) {
   struct Row {
     const char* what;
-    bool listed;  // the eleven files are listed in .hidden
-    bool replaced;
+    bool listed;     // the files are listed in .hidden
+    int runs_first;  // runs made first, whose backups take the lowest names
   } rows[] = {
-      {"the user's own files", false, false},
-      {"backups left by an earlier session", true, true},
+      {"the user's own files", false, 0},
+      {"backups left by an earlier session", true, 0},
+      {"three held backups and eight left by an earlier session", true, 3},
   };
+  const auto name = [](int n) { return "a.txt-" + std::string(n < 10 ? "0" : "") + std::to_string(n); };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    write_file(dir / "a.txt", "old");
-    std::vector<std::wstring> names;
-    for (int n = 0; n <= 10; ++n) {
-      const std::string name = "a.txt-" + std::string(n < 10 ? "0" : "") + std::to_string(n);
-      write_file(dir / name, "kept " + std::to_string(n));
-      names.push_back(dir.wide(name));
+    write_file(dir / "a.txt", "v0 old");
+    for (int i = 0; i < row.runs_first; ++i)
+      ASSERT_TRUE(run({"a.txt"}, L"v" + std::to_wstring(i), L"v" + std::to_wstring(i + 1)));
+    std::vector<std::wstring> made;
+    std::string blocking;
+    for (int n = row.runs_first; n <= 10; ++n) {
+      write_file(dir / name(n), "kept " + std::to_string(n));
+      made.push_back(dir.wide(name(n)));
+      blocking += (blocking.empty() ? "\"" : ", \"") + p(name(n)) + "\"";
     }
-    if (row.listed) hide_files(names);
+    if (row.listed) hide_files(made);
+    const std::string before = read_file(dir / "a.txt");
     log.clear();
-    EXPECT_EQ(run({"a.txt"}), row.replaced);
-    if (row.replaced) {
-      EXPECT_EQ(read_file(dir / "a.txt"), "new");
-      EXPECT_EQ(read_file(dir / "a.txt-00"), "old");  // the oldest made room
-      EXPECT_EQ(read_file(dir / "a.txt-01"), "kept 1");
-    } else {
-      EXPECT_EQ(read_file(dir / "a.txt"), "old");
-      for (int n = 0; n <= 10; ++n)
-        EXPECT_EQ(read_file(dir / ("a.txt-" + std::string(n < 10 ? "0" : "") + std::to_string(n))),
-                  "kept " + std::to_string(n));
-      const auto lines = log.coloured_lines();
-      EXPECT_NE(std::find(lines.begin(), lines.end(), "[2] " + p("a.txt") + ": " + p("a.txt") + ": File exists"), lines.end());
-    }
+    EXPECT_FALSE(run({"a.txt"}, L"v" + std::to_wstring(row.runs_first), L"new"));
+    EXPECT_EQ(read_file(dir / "a.txt"), before);
+    for (int n = row.runs_first; n <= 10; ++n) EXPECT_EQ(read_file(dir / name(n)), "kept " + std::to_string(n));
+    const auto lines = log.coloured_lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "[2] " + p("a.txt") + ": left as it is: its eleven backup names are all taken, and these files "
+                        "no run of the undo history owns: " + blocking + " (move or delete them to replace this file)"),
+              lines.end());
+    for (int i = 0; i < row.runs_first; ++i) store.UndoLast();
+    EXPECT_EQ(read_file(dir / "a.txt"), "v0 old");
     store.DeleteUndoFiles();
     for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove(entry.path());
   }
@@ -608,24 +612,6 @@ TEST_F(SwapSafety, EleventhRunWithAHandMadeFileKeepsEveryUndo) {
   for (int i = 0; i < 9; ++i) store.UndoLast();
   EXPECT_EQ(read_file(dir / "a.txt"), "v1 old");
   EXPECT_EQ(read_file(dir / "a.txt-10"), "made by hand");
-}
-
-// A backup that a command in the store still holds is never deleted to make room.
-TEST_F(SwapSafety, HeldBackupsAreNeverDeletedToMakeRoom) {
-  write_file(dir / "a.txt", "v0 old");
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(run({"a.txt"}, L"v" + std::to_wstring(i), L"v" + std::to_wstring(i + 1)));
-  std::vector<std::wstring> hand_made;
-  for (int n = 3; n <= 10; ++n) {
-    const std::string name = "a.txt-" + std::string(n < 10 ? "0" : "") + std::to_string(n);
-    write_file(dir / name, "hand");
-    hand_made.push_back(dir.wide(name));
-  }
-  hide_files(hand_made);
-  // Make the held -00 the oldest by far; still it stays.
-  EXPECT_TRUE(run({"a.txt"}, L"v3", L"v4"));
-  EXPECT_EQ(read_file(dir / "a.txt-00"), "v0 old");
-  for (int i = 0; i < 4; ++i) store.UndoLast();
-  EXPECT_EQ(read_file(dir / "a.txt"), "v0 old");
 }
 
 // Nothing that starts a command runs inside another one.
