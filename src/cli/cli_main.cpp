@@ -111,7 +111,7 @@ int run_cli(int argc, char** argv) {
   // a wait for another process's lock.
   JournalCommands journal;
   if (options.action == Action::replace) {
-    journal.Open("\ncorvasta-cli: warning: this Replace All is not recorded for --undo");
+    journal.OpenForReplace(options.new_history);
   } else if (options.action != Action::dry_run && !journal.Open()) {
     return exit_error;
   }

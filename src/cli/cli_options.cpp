@@ -37,6 +37,7 @@ enum LongOnly {
   opt_history,
   opt_delete_undo_files,
   opt_force,
+  opt_new_history,
   opt_list_encodings,
   opt_version,
 };
@@ -78,6 +79,7 @@ const option long_options[] = {
     {"history", no_argument, nullptr, opt_history},
     {"delete-undo-files", no_argument, nullptr, opt_delete_undo_files},
     {"force", no_argument, nullptr, opt_force},
+    {"new-history", no_argument, nullptr, opt_new_history},
     {"list-encodings", no_argument, nullptr, opt_list_encodings},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, opt_version},
@@ -160,11 +162,14 @@ const char* usage_text() {
          "      --redo                 run the newest undone run again, with new backups\n"
          "      --history              list the recorded runs, newest first\n"
          "      --delete-undo-files    delete every backup and forget every run\n"
+         "      --new-history          with a Replace All, when the undo journal is damaged:\n"
+         "                             keep it aside (renamed) and begin a new history\n"
          "\n"
          "Each Replace All that changed files is recorded in the undo journal in\n"
          "$XDG_STATE_HOME/Orlend/Corvasta/ (default ~/.local/state/...), shared with the\n"
          "window; ten runs are kept, and an eleventh that changes a file deletes the\n"
-         "backups of the oldest.\n"
+         "backups of the oldest. A Replace All that the journal cannot keep (it cannot\n"
+         "be read) changes nothing and exits 2.\n"
          "\n"
          "Expressions (Boost.Regex) differ from Perl in a few ways: ignoring case compares\n"
          "one character at a time, so 'Σ' finds 'σ' but not 'ς', 'ſ' and 'µ' find only\n"
@@ -281,6 +286,7 @@ ParseResult parse_command_line(int argc, char** argv, const SettingsDefaults& de
       case opt_history: choose_action(Action::history); break;
       case opt_delete_undo_files: choose_action(Action::delete_undo_files); break;
       case opt_force: o.force = true; break;
+      case opt_new_history: o.new_history = true; break;
       case 'h': o.help = true; break;
       case opt_version: o.version = true; break;
       case opt_list_encodings: o.list_encodings = true; break;
@@ -292,6 +298,7 @@ ParseResult parse_command_line(int argc, char** argv, const SettingsDefaults& de
   for (int i = optind; i < argc; ++i) o.folders.push_back(from_utf8(argv[i]));
   if (o.help || o.version || o.list_encodings || o.write_config_file) return result;
   if (o.force && o.action != Action::undo) result.error = "--force goes with --undo only";
+  if (o.new_history && o.action != Action::replace) result.error = "--new-history goes with a Replace All only";
   else if (o.action != Action::replace && o.action != Action::dry_run) {
     if (!o.folders.empty()) result.error = "the undo journal's commands take no FOLDER";
   } else if (!have_search || o.search.empty()) result.error = "a search text is required (-s TEXT)";

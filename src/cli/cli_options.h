@@ -31,6 +31,7 @@ struct CliOptions {
   bool list_encodings = false;  // --list-encodings: print the names -E takes, one a line
   Action action = Action::replace;
   bool force = false;  // --undo restores files changed since the run too
+  bool new_history = false;  // a damaged undo journal is set aside for a new one
   std::optional<std::string> config_file;        // --config: read this settings file instead
   std::optional<std::string> write_config_file;  // --write-config: write the settings, then stop
 };

@@ -44,7 +44,7 @@ void ConsoleJournalReports::Waiting() {
 void ConsoleJournalReports::Failed(Step step, const JournalError& error) {
   switch (step) {
     case Step::read:
-      std::fprintf(stderr, "corvasta-cli: %s%s\n", error.what(), consequence);
+      std::fprintf(stderr, "corvasta-cli: %s\n", error.what());
       break;
     case Step::record:
       std::fprintf(stderr, "corvasta-cli: %s\n", error.what());
@@ -60,6 +60,22 @@ void ConsoleJournalReports::Failed(Step step, const JournalError& error) {
   }
 }
 
+JournalReports::Unread ConsoleJournalReports::RunWithoutJournal(const JournalError& error) {
+  const bool damaged = !error.damaged_file().empty();
+  if (damaged && new_history) return Unread::new_history;
+  failed = true;
+  std::fputs(damaged ? "corvasta-cli: nothing was replaced; --new-history sets the damaged journal aside and begins "
+                       "a new undo history\n"
+                     : "corvasta-cli: nothing was replaced\n",
+             stderr);
+  return Unread::refuse;
+}
+
+void ConsoleJournalReports::SetAside(const std::string& aside) {
+  std::fprintf(stderr, "corvasta-cli: the damaged undo journal is kept as %s; a new undo history begins\n",
+               aside.c_str());
+}
+
 JournalCommands::JournalCommands() : keeper_(reports_) {}
 
 JournalCommands::~JournalCommands() {
@@ -67,11 +83,17 @@ JournalCommands::~JournalCommands() {
   keeper_.Release();
 }
 
-bool JournalCommands::Open(const char* consequence) {
-  reports_.consequence = consequence;
+bool JournalCommands::Open() {
   open_ = keeper_.Hold(undo_store());
   if (open_) undo_store().set_keeper(&keeper_);
   return open_;
+}
+
+void JournalCommands::OpenForReplace(bool new_history) {
+  reports_.for_replace = true;
+  reports_.new_history = new_history;
+  open_ = keeper_.Hold(undo_store());
+  undo_store().set_keeper(&keeper_);  // which refuses the run, or begins a new history
 }
 
 int JournalCommands::status(const ConsoleLog& log, int otherwise) const {

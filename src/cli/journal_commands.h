@@ -26,8 +26,13 @@ class ConsoleJournalReports : public JournalReports {
   void Waiting() override;
   void Failed(Step step, const JournalError& error) override;
   bool RunUnrecorded(const ReplaceCommand&) override { return !refuse_unrecorded; }
+  // A run never goes unrecorded for want of a journal that can be read; a damaged one is
+  // set aside when new_history says so.
+  Unread RunWithoutJournal(const JournalError& error) override;
+  void SetAside(const std::string& aside) override;
 
-  const char* consequence = "";    // said after a failure to read the journal
+  bool for_replace = false;        // the command is a Replace All
+  bool new_history = false;        // --new-history: a damaged journal is set aside
   bool refuse_unrecorded = false;  // a Redo that cannot be recorded does not run
   bool failed = false;             // a failure that makes the exit status 2
 };
@@ -42,9 +47,13 @@ class JournalCommands {
   JournalCommands& operator=(const JournalCommands&) = delete;
 
   // Takes the lock (waiting, with a note on standard error, while another process holds
-  // it) and reads the journal into the undo store. False, with the error and then
-  // consequence on standard error, when it cannot.
-  bool Open(const char* consequence = "");
+  // it) and reads the journal into the undo store. False, with the error on standard
+  // error, when it cannot.
+  bool Open();
+  // Open for a Replace All: one that the journal cannot keep does not run (Replace then
+  // returns 2), unless new_history is set and the journal is damaged: it is then set aside
+  // and a new history begins.
+  void OpenForReplace(bool new_history);
 
   // Undoes the newest run not yet undone. Unless force is set, a file changed since that
   // run keeps its current content and its backup; the run then stays undoable.
@@ -55,7 +64,7 @@ class JournalCommands {
   // One line per recorded run, newest first, from the journal's index alone.
   int History(std::FILE* out);
   // A Replace All that the journal keeps, as the store keeps it, when it changed files.
-  // Without an open journal the run happens all the same. Returns the run's exit status.
+  // Returns the run's exit status.
   int Replace(ConsoleLog& log, std::unique_ptr<ReplaceCommand> command);
 
  private:

@@ -274,7 +274,7 @@ TEST(UndoJournal, RunsStartedTogetherAreBothRecorded) {
 TEST(UndoJournal, DamagedJournalIsReportedAndKept) {
   struct Damage {
     fs::path (*file)(const TempDir&);
-    const char* content;
+    std::string content;
   } damages[] = {
       {old_journal, "<UndoJournal format=\"1\"><Undo><Run"},
       {old_journal, "<?xml version=\"1.0\"?><Settings/>"},
@@ -286,6 +286,9 @@ TEST(UndoJournal, DamagedJournalIsReportedAndKept) {
       {journal_index, "<UndoJournal format=\"1\"><Undo/><Redo/></UndoJournal>"},
       {journal_index, "<UndoJournal format=\"2\" next=\"3\"><Undo><Run id=\"1\"/></Undo><Redo/></UndoJournal>"},
       {journal_index, "<UndoJournal format=\"2\"><Undo/><Redo/></UndoJournal>"},
+      {journal_index, "<UndoJournal format=\"2\" next=\"1\"><Undo/><Redo/></UndoJournal>trailing text"},
+      {journal_index, "<UndoJournal format=\"2\" next=\"1\"><Undo/><Redo/></UndoJournal><Undo/>"},
+      {journal_index, std::string("<UndoJournal format=\"2\" next=\"1\"><Undo/><Redo/></UndoJournal>\0junk", 66)},
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.content);
@@ -299,12 +302,30 @@ TEST(UndoJournal, DamagedJournalIsReportedAndKept) {
       EXPECT_EQ(refused.err.rfind("corvasta-cli: The undo journal " + file.string() + " is damaged: ", 0), 0u)
           << refused.err;
     }
-    const CliRun run = t.replace("colou?r", "hue");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.err.find("\ncorvasta-cli: warning: this Replace All is not recorded for --undo\n"),
-              std::string::npos);
-    EXPECT_EQ(read_file(t.dir / "top/a.txt"), "hue one\nhue two\n");
+    // A Replace All stops before it changes anything, until asked for a new history; the
+    // damaged file is then kept aside, byte for byte, and the new history records the run.
+    const CliRun refused = t.replace("colou?r", "hue");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("corvasta-cli: nothing was replaced; --new-history sets the damaged journal aside"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(read_file(t.dir / "top/a.txt"), "colour one\ncolor two\n");
     EXPECT_EQ(read_file(file), damage.content);
+    const CliRun run = t.cli("--new-history -R -x -s 'colou?r' -r hue " + quote(t.top));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(t.dir / "top/a.txt"), "hue one\nhue two\n");
+    EXPECT_TRUE(!fs::exists(file) || read_file(file) != damage.content);  // the new history's index
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(journal_folder(t.dir)))
+      if (entry.path().filename().string().rfind(file.filename().string() + ".damaged-", 0) == 0)
+        aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_NE(run.err.find("corvasta-cli: the damaged undo journal is kept as " + aside[0].string() + "; a new undo history begins\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(read_file(aside[0]), damage.content);
+    EXPECT_EQ(t.cli("--undo").status, 0);
+    EXPECT_EQ(read_file(t.dir / "top/a.txt"), "colour one\ncolor two\n");
   }
 }
 
@@ -314,7 +335,10 @@ TEST(UndoJournal, UnreadableJournalIsReported) {
   const CliRun undo = t.cli("--undo");
   EXPECT_EQ(undo.status, 2);
   EXPECT_EQ(undo.err.rfind("corvasta-cli: Cannot read the undo journal ", 0), 0u) << undo.err;
-  EXPECT_EQ(t.replace("colou?r", "hue").status, 0);
+  const CliRun refused = t.replace("colou?r", "hue");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("corvasta-cli: nothing was replaced\n"), std::string::npos) << refused.err;
+  EXPECT_EQ(read_file(t.dir / "top/a.txt"), "colour one\ncolor two\n");
   EXPECT_TRUE(fs::is_directory(journal_index(t.dir)));
 }
 

@@ -3,6 +3,8 @@
 // with a state folder of its own.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -16,6 +18,7 @@
 #include "ui/filesys_explorer.h"
 #include "ui/folder_pane.h"
 #include "ui/form_replace.h"
+#include "ui/journal_question.h"
 #include "ui/log_page.h"
 #include "ui/main_frame.h"
 #include "ui/rich_text_field.h"
@@ -33,6 +36,7 @@ class UndoHistoryWindowTest : public QObject {
  private:
   TempTree disk;
   std::unique_ptr<QTemporaryDir> state;
+  WindowJournalReports journal_reports;
   std::unique_ptr<JournalKeeper> keeper;
   std::unique_ptr<MainFrame> frame;
 
@@ -66,7 +70,7 @@ class UndoHistoryWindowTest : public QObject {
   }
   // A window as a new start makes it: the history it holds is the journal's.
   void start_window() {
-    keeper = std::make_unique<JournalKeeper>();
+    keeper = std::make_unique<JournalKeeper>(journal_reports);
     undo_store().set_keeper(keeper.get());
     undo_store().Refresh();
     frame = std::make_unique<MainFrame>();
@@ -158,6 +162,39 @@ class UndoHistoryWindowTest : public QObject {
     press(Qt::Key_F9, Qt::ShiftModifier);
     QCOMPARE(disk.read(QStringLiteral("one/a.txt")), QByteArray("colour one\n"));
     QVERIFY(!disk.exists(QStringLiteral("one/a.txt-00")));
+  }
+
+  // A damaged journal stops F9 with a question: No replaces nothing; Yes keeps the journal
+  // aside, byte for byte, and a new history records the run.
+  void damaged_journal_is_kept_aside_only_when_asked() {
+    const QString folder = state->path() + QStringLiteral("/Orlend/Corvasta");
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray damaged("<UndoJournal format=\"2\" next=\"3\"><Undo><Run");
+    QFile index(folder + QStringLiteral("/undo-history.xml"));
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write(damaged);
+    index.close();
+    {
+      Answers no({QMessageBox::No});
+      replace_in_window(QStringLiteral("colour"), QStringLiteral("hue"));
+      QCOMPARE(no.asked.size(), std::size_t{1});
+      QVERIFY2(no.asked[0].text.contains(QStringLiteral("is damaged")), qPrintable(no.asked[0].text));
+    }
+    QCOMPARE(disk.read(QStringLiteral("one/a.txt")), QByteArray("colour one\n"));
+    QVERIFY2(log_text().contains(QStringLiteral("Nothing was replaced: the undo journal is damaged")), qPrintable(log_text()));
+    {
+      Answers yes({QMessageBox::Yes});
+      replace_in_window(QStringLiteral("colour"), QStringLiteral("hue"));
+      QCOMPARE(yes.asked.size(), std::size_t{1});
+    }
+    QCOMPARE(disk.read(QStringLiteral("one/a.txt")), QByteArray("hue one\n"));
+    const QStringList aside = QDir(folder).entryList({QStringLiteral("undo-history.xml.damaged-*")});
+    QCOMPARE(aside.size(), 1);
+    QFile kept(folder + QLatin1Char('/') + aside[0]);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), damaged);
+    QCOMPARE(cli({QStringLiteral("--undo")}).status, 0);
+    QCOMPARE(disk.read(QStringLiteral("one/a.txt")), QByteArray("colour one\n"));
   }
 
   // Ten runs deep across both: the eleventh, in the window, evicts the CLI's first.

@@ -15,6 +15,7 @@
 #include "ui/command_ids.h"
 #include "ui/folder_pane.h"
 #include "ui/help_window.h"
+#include "ui/journal_question.h"
 #include "ui/main_frame.h"
 #include "ui/question.h"
 #include "ui/service_hooks.h"
@@ -63,10 +64,12 @@ bool Application::start() {
   recent_folder_list().load(record.recent_folders);
 
   // The undo history is the journal's, shared with corvasta-cli and earlier starts.
-  static JournalKeeper journal;
+  static ui::WindowJournalReports journal_reports;
+  static JournalKeeper journal(journal_reports);
   undo_store().set_keeper(&journal);
   undo_store().Refresh();
   frame_ = std::make_unique<ui::MainFrame>();
+  journal_reports.set_parent(frame_.get());
   add_application_commands();
   frame_->show_at_placement();
   select_start_folder();

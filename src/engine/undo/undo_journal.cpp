@@ -1,8 +1,10 @@
 #include "engine/undo/undo_journal.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,7 +12,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "config/file_replace.h"
@@ -247,10 +251,14 @@ std::vector<std::unique_ptr<ReplaceCommand>> read_old_list(const XMLNode* root, 
 
 // The journal's root element in bytes read from its file, of the format given.
 const XMLNode* journal_root(XMLDocument& document, const std::string& bytes, const wchar_t* format_wanted) {
+  // The XML layer ends a text at its first NUL; a journal holds none.
+  if (bytes.find('\0') != std::string::npos) Reader::damaged("a NUL byte");
   document.parse(bytes);
   const XMLNode* root = document.root();
   while (root != nullptr && root->name() != L"UndoJournal") root = root->next_sibling();
   if (root == nullptr) Reader::damaged("no <UndoJournal> element");
+  for (const XMLNode* after = root->next_sibling(); after != nullptr; after = after->next_sibling())
+    if (after->name() != L"comment") Reader::damaged("more after </UndoJournal>");
   const std::wstring* format = root->attribute(L"format");
   if (format == nullptr || *format != format_wanted)
     Reader::damaged("format \"" + (format ? to_utf8(*format) : std::string()) + "\" is not known");
@@ -272,9 +280,10 @@ bool read_journal_file(const std::string& path, const wchar_t* format, Read read
     read(journal_root(document, *bytes, format));
   } catch (const xmldoc::XMLException& error) {
     throw JournalError("The undo journal " + path + " is damaged: " + error.message() +
-                       (error.context().empty() ? "" : " at \"" + error.context() + "\""));
+                           (error.context().empty() ? "" : " at \"" + error.context() + "\""),
+                       path);
   } catch (const std::invalid_argument& error) {
-    throw JournalError("The undo journal " + path + " is damaged: " + error.what());
+    throw JournalError("The undo journal " + path + " is damaged: " + error.what(), path);
   }
   return true;
 }
@@ -382,12 +391,50 @@ void UndoJournal::convert_old_journal() {
   ::rename(old_path.c_str(), (folder_ + "/" + converted_name).c_str());
 }
 
+std::string UndoJournal::SetAside(const std::string& damaged_file) {
+  if (lock_fd_ < 0) throw std::logic_error("the undo journal is set aside without its lock");
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm local {};
+  ::localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string aside =
+        damaged_file + ".damaged-" + stamp + (attempt == 0 ? "" : "-" + std::to_string(attempt));
+    if (::renameat2(AT_FDCWD, damaged_file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+      loaded_ = false;
+      return aside;
+    }
+    if (errno != EEXIST)
+      throw JournalError("Cannot set the damaged undo journal " + damaged_file + " aside: " + error_text(errno));
+  }
+  throw JournalError("Cannot set the damaged undo journal " + damaged_file + " aside: " + error_text(EEXIST));
+}
+
+// The number after the highest of the records in the runs' folder: a new history never
+// writes over a record of one set aside.
+std::uint64_t UndoJournal::first_free_id() const {
+  std::uint64_t next = 1;
+  DIR* folder = ::opendir(runs_folder_.c_str());
+  if (folder == nullptr) return next;
+  while (const dirent* entry = ::readdir(folder)) {
+    unsigned long long id = 0;
+    int length = 0;
+    if (std::sscanf(entry->d_name, "run-%llu.txt%n", &id, &length) == 1 &&
+        static_cast<std::size_t>(length) == std::strlen(entry->d_name))
+      next = std::max<std::uint64_t>(next, id + 1);
+  }
+  ::closedir(folder);
+  return next;
+}
+
 void UndoJournal::Load(UndoStore& store) {
   if (lock_fd_ < 0) throw std::logic_error("the undo journal is read without its lock");
   if (const int error = make_folders(runs_folder_))
     throw JournalError("Cannot create the folder of the undo journal " + runs_folder_ + ": " + error_text(error));
   struct stat info {};
   if (::stat(index_path_.c_str(), &info) != 0 && errno == ENOENT) {
+    next_id_ = std::max(next_id_, first_free_id());
     convert_old_journal();
   } else if (::stat((folder_ + "/" + old_journal_name).c_str(), &info) == 0) {
     // Converted, and stopped before it could be put aside.

@@ -54,7 +54,14 @@ namespace corvasta {
 // why, ready for the user.
 class JournalError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit JournalError(const std::string& what, std::string damaged_file = {})
+      : std::runtime_error(what), damaged_file_(std::move(damaged_file)) {}
+  // The journal file that was read but not understood (empty for other failures): the one
+  // that SetAside puts aside.
+  const std::string& damaged_file() const { return damaged_file_; }
+
+ private:
+  std::string damaged_file_;
 };
 
 class UndoJournal {
@@ -78,6 +85,11 @@ class UndoJournal {
   // another process recorded come in unread (their files are read when needed); commands
   // the journal holds as this process left them stay as they are. Needs the lock.
   void Load(UndoStore& store);
+  // Renames a damaged journal file (JournalError::damaged_file) to a name of its own beside
+  // it, ".damaged-" and the time, never over another file, so that the next Load begins a
+  // new history; returns the new name. The records of the damaged history's runs stay, and
+  // the new history numbers its runs after them. Needs the lock.
+  std::string SetAside(const std::string& damaged_file);
   // Gives a command about to execute (a new run, or a redo) its record in the journal, and
   // writes the index with it as running, before any file changes. Needs a Load.
   void Begin(const UndoStore& store, ReplaceCommand& command);
@@ -98,6 +110,7 @@ class UndoJournal {
     bool running;
   };
   std::shared_ptr<RunRecord> record_for(std::uint64_t id);
+  std::uint64_t first_free_id() const;
   void convert_old_journal();
   void write_index(const UndoStore& store, const ReplaceCommand* running);
   void end_stopped_run(ReplaceCommand& command);

@@ -8,6 +8,7 @@
 // goes on with the lists it has.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/undo/undo_journal.h"
@@ -28,13 +29,24 @@ class JournalReports {
   virtual void Failed(Step step, const JournalError& error) = 0;
   // Whether a run that could not be recorded runs all the same.
   virtual bool RunUnrecorded(const ReplaceCommand&) { return true; }
+  // A Replace All or Redo is about to start while the journal cannot be read (error, as
+  // Failed heard it): it runs unrecorded, does not run, or (for a damaged journal only)
+  // the journal is set aside and a new history begins.
+  enum class Unread { run_unrecorded, refuse, new_history };
+  virtual Unread RunWithoutJournal(const JournalError& error) = 0;
+  // The damaged journal is now at aside; a new history has begun.
+  virtual void SetAside(const std::string& aside) = 0;
 };
 
 // Reports to the published log: a wait in orange, a failure in red.
+// A damaged journal stops a run: it would not be recorded, and the history's backups would
+// no longer be known. Another failure lets it run, kept in this window's history.
 class LogJournalReports : public JournalReports {
  public:
   void Waiting() override;
   void Failed(Step step, const JournalError& error) override;
+  Unread RunWithoutJournal(const JournalError& error) override;
+  void SetAside(const std::string& aside) override;
 };
 
 class JournalKeeper : public UndoKeeper {
@@ -61,11 +73,13 @@ class JournalKeeper : public UndoKeeper {
 
  private:
   bool read(UndoStore& store);
+  bool begin_new_history(UndoStore& store);
 
   LogJournalReports log_reports_;
   JournalReports& reports_;
   UndoJournal journal_;
   bool open_ = false;          // the journal could be read for this operation
+  std::optional<JournalError> read_error_;  // why it could not, when it could not
   bool in_operation_ = false;  // between Open and Close
   bool held_ = false;          // between Hold and Release
   std::int64_t seen_ = -1;  // the index's time when this process last read or wrote it

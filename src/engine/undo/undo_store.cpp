@@ -55,7 +55,7 @@ bool UndoStore::Run(std::unique_ptr<ReplaceCommand> command) {
   CommandContext& context = the_context();
   if (context.IsBusy()) return false;  // never inside another command
   KeeperOpen keeper(keeper_, *this);
-  keeper.begin(*command);
+  if (!keeper.begin(*command)) return false;  // the keeper said why
   // With ten runs held, the oldest goes only once the new run is about to change a file:
   // a run that changes nothing leaves the history and every backup as they were. It goes
   // before that first swap, so that the new run may take its backups' names.
