@@ -7,6 +7,7 @@
 
 #include "config/utf8_text.h"
 #include "engine/run/log_report.h"
+#include "engine/undo/run_record.h"
 #include "engine/undo/undo_store.h"
 
 namespace corvasta::cli {
@@ -140,7 +141,7 @@ int JournalCommands::DeleteUndoFiles(ConsoleLog& log) {
 int JournalCommands::History(std::FILE* out) {
   if (!open_) return exit_error;
   struct Line {
-    const ReplaceCommand* command;
+    ReplaceCommand* command;
     bool undone;
   };
   // Newest first: the undone runs in the order they were undone (the first undone ran
@@ -156,14 +157,26 @@ int JournalCommands::History(std::FILE* out) {
     std::fprintf(stderr, "corvasta-cli: no Replace All is recorded in %s\n", keeper_.path().c_str());
     return exit_replaced;
   }
+  int status = exit_replaced;
   for (const Line& line : lines) {
-    const ReplaceCommand& c = *line.command;
-    std::fprintf(out, "%s  %s -> %s  %u files changed  %s  %u backups kept\n",
-                 to_utf8(local_time_text(c.last_run())).c_str(), quoted(c.spec().pattern).c_str(),
-                 quoted(c.spec().replacement).c_str(), c.files_changed(), line.undone ? "undone" : "not undone",
-                 c.backups_kept());
+    ReplaceCommand& c = *line.command;
+    // Each record is read, so that the count is the record's and a damaged one shows.
+    const bool readable = c.load_files(false);
+    const std::string run = to_utf8(local_time_text(c.last_run())) + "  " + quoted(c.spec().pattern) + " -> " +
+                            quoted(c.spec().replacement) + "  " + std::to_string(c.files_changed()) +
+                            " files changed  " + (line.undone ? "undone" : "not undone") + "  ";
+    if (readable) {
+      std::fprintf(out, "%s%u backups kept\n", run.c_str(), c.backups_kept());
+      continue;
+    }
+    const std::string damaged = run + "damaged: its record " + c.record()->path() + " cannot be used: " + to_utf8(c.damage()) +
+                                "; it cannot be undone or redone, and --delete-undo-files forgets it, deleting "
+                                "the backups its record still names";
+    std::fprintf(out, "%s\n", damaged.c_str());
+    std::fprintf(stderr, "corvasta-cli: %s\n", damaged.c_str());
+    status = exit_error;
   }
-  return exit_replaced;
+  return status;
 }
 
 }  // namespace corvasta::cli

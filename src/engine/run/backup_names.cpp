@@ -94,12 +94,12 @@ bool owned_by_a_run(const std::wstring& name) {
   return in_use(name);
 }
 
-bool is_recorded_backup(const std::wstring& path) {
+bool named_like_a_backup(const std::wstring& path) {
   const std::size_t n = path.size();
-  const bool named_like_a_backup =
-      n > 3 && path[n - 3] == L'-' && std::iswdigit(path[n - 2]) && std::iswdigit(path[n - 1]);
-  return named_like_a_backup && owned_by_a_run(path);
+  return n > 3 && path[n - 3] == L'-' && std::iswdigit(path[n - 2]) && std::iswdigit(path[n - 1]);
 }
+
+bool is_recorded_backup(const std::wstring& path) { return named_like_a_backup(path) && owned_by_a_run(path); }
 
 }  // namespace BackupNames
 }  // namespace corvasta

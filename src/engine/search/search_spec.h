@@ -2,6 +2,7 @@
 // The values that describe one search: what Replace All carries and its report shows.
 
 #include <string>
+#include <vector>
 
 #include "engine/search/search_expression.h"
 
@@ -20,6 +21,9 @@ struct SearchSpec {
   bool whole_words = false;
   bool search_subfolders = false;
   bool quiet_unchanged = false;  // the report leaves out the files without a match
+  // The run's folders that lie below no other of them: where its backups can be, should
+  // its record of them be lost.
+  std::vector<std::wstring> top_folders;
 };
 
 }  // namespace corvasta

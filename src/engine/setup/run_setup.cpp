@@ -73,8 +73,26 @@ SearchSpec RunSetup::search_spec() const {
   return spec;
 }
 
+namespace {
+
+// The folders that lie below no other of the list (by path: the list is of paths).
+std::vector<std::wstring> top_folders_of(std::vector<std::wstring> folders) {
+  std::sort(folders.begin(), folders.end());
+  std::vector<std::wstring> tops;
+  for (const std::wstring& folder : folders) {
+    const bool below = !tops.empty() && folder.size() > tops.back().size() &&
+                       folder.compare(0, tops.back().size(), tops.back()) == 0 &&
+                       (tops.back().back() == L'/' || folder[tops.back().size()] == L'/');
+    if (!below && (tops.empty() || folder != tops.back())) tops.push_back(folder);
+  }
+  return tops;
+}
+
+}  // namespace
+
 SearchSpec RunSetup::run_spec() const {
   SearchSpec spec = search_spec();
+  spec.top_folders = top_folders_of(run_.folders);
   if (files_) {
     spec.root_folder = files_->root_folder();
     spec.include_filter = files_->include_filter();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "config/utf8_text.h"
@@ -26,6 +27,25 @@ void take_out_of_hidden_lists(LogSink& log, const std::vector<std::wstring>& gon
     if (!unhide_files(backups))
       log.Write(folder + L": the names of the backups removed could not be taken out of its " + hidden_list_file_name,
                 log_warning, true);
+}
+
+// Each folder and every folder below it, symbolic links left out.
+std::set<std::wstring> folders_below(const std::vector<std::wstring>& tops) {
+  std::set<std::wstring> found;
+  std::vector<std::wstring> waiting(tops.begin(), tops.end());
+  while (!waiting.empty()) {
+    const std::wstring folder = std::move(waiting.back());
+    waiting.pop_back();
+    if (!found.insert(folder).second) continue;
+    folder_listing listing(folder);
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+      if (!listing.may_be_folder(i)) continue;
+      const auto attributes = listing.attributes(i);
+      if (attributes && attributes->kind == file_kind::directory && !attributes->system)
+        waiting.push_back(folder + L"/" + listing.name(i));
+    }
+  }
+  return found;
 }
 
 }  // namespace
@@ -78,16 +98,19 @@ void ReplaceCommand::take_kept_matches(const KeptMatches& kept) {
     if (index < previewed_.size()) previewed_[index].kept = starts;
 }
 
-bool ReplaceCommand::load_files() {
+bool ReplaceCommand::load_files(bool report) {
   if (files_loaded_) return true;
   try {
-    RunRecord::Contents contents = record_->read();
+    RunRecord::Contents contents = record_->read_whole();
     files_ = std::move(contents.files);
     take_kept_matches(contents.kept_matches);
   } catch (const std::exception& error) {
-    the_log().Write(L"The undo journal's record " + from_utf8(record_->path()) + L" cannot be used: " +
-                        from_utf8(error.what()),
-                    log_error, true);
+    damage_ = from_utf8(error.what());
+    if (report)
+      the_log().Write(L"The undo journal's record " + from_utf8(record_->path()) + L" cannot be used: " + damage_ +
+                          L"; the run cannot be undone or redone. Delete Undo Files forgets it, deleting the "
+                          L"backups its record still names",
+                      log_error, true);
     return false;
   }
   files_loaded_ = true;
@@ -252,37 +275,82 @@ void ReplaceCommand::Undo(CommandContext& context) {
   log.ScrollToEnd();
 }
 
-std::uint32_t ReplaceCommand::DeleteBackups(CommandContext& context, bool log_each) {
-  std::uint32_t deleted = 0;
-  if (!load_files()) return 0;
-  std::vector<std::wstring> deleted_backups;
-  for (std::size_t index = 0; index < files_.size(); ++index) {
-    FileEntry& entry = files_[index];
-    if (context.CheckCancel()) break;
-    if (entry.backup.empty()) continue;
-    if (log_each) the_log().Write(entry.backup + L": ", log_normal, false);
-    // Another file now at the name (the folder made again, the backup edited) is left as
-    // it is: it may be another run's only copy of a file.
-    if (name_exists(entry.backup) && !still_the_backup_made(entry)) {
-      if (!log_each) the_log().Write(entry.backup + L": ", log_warning, false);
-      the_log().Write(L"left as it is: no longer the backup that its Replace All made", log_warning, true);
-      const std::wstring name = entry.backup;
-      forget_backup(index);
-      // Unless another command holds it, it is the user's file now: no longer hidden, and
-      // so never taken for a backup that may go to make room.
-      if (!BackupNames::owned_by_a_run(name)) deleted_backups.push_back(name);
-      continue;
-    }
-    if (const int error = delete_file(entry.backup)) {
-      if (log_each) the_log().Write(system_message(error), log_error, true);
-    } else {
-      deleted_backups.push_back(entry.backup);
-      if (log_each) the_log().Write(L"Deleted", log_normal, true);
-      ++deleted;
-    }
+// Deletes the backup of file index, unless another file now has its name (the folder made
+// again, the backup edited): that may be another run's only copy of a file, or the user's.
+// Names that leave the history go to out_of_lists. Returns 1 when it deleted it.
+std::uint32_t ReplaceCommand::delete_backup(std::size_t index, bool log_each, std::vector<std::wstring>& out_of_lists) {
+  FileEntry& entry = files_[index];
+  if (log_each) the_log().Write(entry.backup + L": ", log_normal, false);
+  if (name_exists(entry.backup) && !still_the_backup_made(entry)) {
+    if (!log_each) the_log().Write(entry.backup + L": ", log_warning, false);
+    the_log().Write(L"left as it is: no longer the backup that its Replace All made", log_warning, true);
+    const std::wstring name = entry.backup;
     forget_backup(index);
+    // Unless another command holds it, it is the user's file now: no longer hidden, and
+    // so never taken for a backup.
+    if (!BackupNames::owned_by_a_run(name)) out_of_lists.push_back(name);
+    return 0;
   }
-  take_out_of_hidden_lists(the_log(), deleted_backups);  // and those left to the user
+  std::uint32_t deleted = 0;
+  if (const int error = delete_file(entry.backup)) {
+    if (log_each) the_log().Write(system_message(error), log_error, true);
+  } else {
+    out_of_lists.push_back(entry.backup);
+    if (log_each) the_log().Write(L"Deleted", log_normal, true);
+    deleted = 1;
+  }
+  forget_backup(index);
+  return deleted;
+}
+
+std::uint32_t ReplaceCommand::DeleteBackups(CommandContext& context, bool log_each) {
+  if (!load_files(false)) return delete_known_backups(context, log_each);
+  std::uint32_t deleted = 0;
+  std::vector<std::wstring> out_of_lists;
+  for (std::size_t index = 0; index < files_.size(); ++index) {
+    if (context.CheckCancel()) break;
+    if (!files_[index].backup.empty()) deleted += delete_backup(index, log_each, out_of_lists);
+  }
+  take_out_of_hidden_lists(the_log(), out_of_lists);
+  return deleted;
+}
+
+// A run whose record cannot be used: the backups it still names, as it names them, are
+// deleted (each only when it is still the backup made); the other names of its folders'
+// .hidden that look like backups and that no run owns may have been its backups too, or
+// may be anything else: they are named, and left as they are.
+std::uint32_t ReplaceCommand::delete_known_backups(CommandContext& context, bool log_each) {
+  RunRecord::Contents contents;
+  try {
+    contents = record_->read_readable();
+  } catch (const std::exception&) {
+  }
+  held_.release_all();  // its names are read now; it no longer claims every name
+  files_ = std::move(contents.files);
+  files_loaded_ = true;
+  hold_backups();
+  std::set<std::wstring> folders = folders_below(spec_.top_folders);
+  if (!spec_.root_folder.empty()) folders.insert(spec_.root_folder);
+  std::uint32_t deleted = 0;
+  std::vector<std::wstring> out_of_lists;
+  for (std::size_t index = 0; index < files_.size(); ++index) {
+    folders.insert(folder_of(files_[index].path));
+    if (context.CheckCancel()) break;
+    if (!files_[index].backup.empty()) deleted += delete_backup(index, log_each, out_of_lists);
+  }
+  take_out_of_hidden_lists(the_log(), out_of_lists);
+  for (const std::wstring& folder : folders) {
+    folder_listing listing(folder);
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+      const std::wstring path = folder + L"/" + listing.name(i);
+      if (!BackupNames::named_like_a_backup(path) || !name_exists(path) || !is_listed_hidden(path) ||
+          BackupNames::owned_by_a_run(path))
+        continue;
+      the_log().Write(path + L": left as it is: listed as hidden and named like a backup, but no record of the "
+                             L"undo history says which run made it",
+                      log_warning, true);
+    }
+  }
   return deleted;
 }
 

@@ -53,9 +53,12 @@ class ReplaceCommand : public Command {
   // default.
   void set_record(std::shared_ptr<RunRecord> record) { record_ = std::move(record); }
   const std::shared_ptr<RunRecord>& record() const { return record_; }
-  // Reads the files and backups from the record when not read yet; false, with a red line
-  // in the log, when it cannot be read.
-  bool load_files();
+  // Reads the files and backups from the record when not read yet; false when it cannot be
+  // read, is missing or is cut short (damage() says why), with a red line in the log when
+  // report is set.
+  bool load_files(bool report = true);
+  // Why its record cannot be used, once load_files found so; empty otherwise.
+  const std::wstring& damage() const { return damage_; }
   // Replaces the files and backups by those read back (a run whose process stopped).
   void Reload(std::vector<FileEntry> files, std::uint32_t files_changed, const KeptMatches& kept_matches = {});
   // How many backups the command holds (for an unread command, as the journal counted).
@@ -93,6 +96,8 @@ class ReplaceCommand : public Command {
   bool fast_paths_ = true;
   std::uint32_t view_granularity_ = mapfile_platform::allocation_granularity;
   void take_kept_matches(const KeptMatches& kept);
+  std::uint32_t delete_known_backups(CommandContext& context, bool log_each);
+  std::uint32_t delete_backup(std::size_t index, bool log_each, std::vector<std::wstring>& out_of_lists);
   void forget_backup(std::size_t index);
   void hold_backups();
 
@@ -102,6 +107,7 @@ class ReplaceCommand : public Command {
   MakeRoom make_room_;
   std::shared_ptr<RunRecord> record_;
   bool files_loaded_ = true;
+  std::wstring damage_;  // why the record cannot be used
   std::uint32_t backups_kept_ = 0;  // while the files are not read
   // The names of its backups, held so that no other run takes them; for a command not read
   // yet, read from its record only when they are needed.

@@ -204,20 +204,21 @@ void RunRecord::forgotten(std::size_t index) { append("F " + std::to_string(inde
 
 void RunRecord::ended() { append("E\n"); }
 
-RunRecord::Contents RunRecord::read() const {
+RunRecord::Contents RunRecord::read_lines(bool stop_at_damage) const {
   Contents contents;
   std::ifstream in(path_, std::ios::binary);
   if (!in) {
     if (errno == ENOENT) return contents;
     throw std::runtime_error("Cannot read " + path_ + ": " + std::strerror(errno));
   }
+  contents.found = true;
   std::string line;
   const auto index_of = [&contents](std::string_view digits) {
     const std::uint64_t n = number_of(digits);
     if (n >= contents.files.size()) damaged("a line names file " + std::string(digits) + ", which the run has not");
     return static_cast<std::size_t>(n);
   };
-  while (std::getline(in, line)) {
+  const auto take = [&](const std::string& line) {
     if (line.size() < 1 || (line.size() > 1 && line[1] != ' ')) damaged("a line is not understood");
     const std::string_view rest = line.size() > 2 ? std::string_view(line).substr(2) : std::string_view();
     switch (line[0]) {
@@ -251,13 +252,34 @@ RunRecord::Contents RunRecord::read() const {
         for (std::string_view part : split(fields[1], ' ')) starts.push_back(static_cast<std::int64_t>(number_of(part)));
         break;
       }
-      case 'E': break;  // the run's last line
+      case 'E': contents.ended = true; break;  // forgotten backups may follow
       default: damaged("a line is not understood");
+    }
+  };
+  while (std::getline(in, line)) {
+    try {
+      // A last line without its line break was cut in the middle of its write.
+      if (in.eof()) damaged("its last line is cut short");
+      take(line);
+    } catch (const std::invalid_argument&) {
+      if (stop_at_damage) return contents;
+      throw;
     }
   }
   if (in.bad()) throw std::runtime_error("Cannot read " + path_ + ": " + std::strerror(errno));
   return contents;
 }
+
+RunRecord::Contents RunRecord::read() const { return read_lines(false); }
+
+RunRecord::Contents RunRecord::read_whole() const {
+  Contents contents = read();
+  if (!contents.found) damaged("it is missing");
+  if (!contents.ended) damaged("it is cut short: the run's end is not in it");
+  return contents;
+}
+
+RunRecord::Contents RunRecord::read_readable() const { return read_lines(true); }
 
 void RunRecord::remove() {
   close();

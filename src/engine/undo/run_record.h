@@ -50,10 +50,18 @@ class RunRecord : public BackupRecorder {
     std::vector<FileEntry> files;      // with the backups made and not forgotten
     std::vector<std::wstring> listed;  // every name listed ahead
     KeptMatches kept_matches;
+    bool found = false;  // the record exists (a missing one holds nothing)
+    bool ended = false;  // it holds the run's end: nothing was cut off before it
   };
   // Throws std::invalid_argument for a record that cannot be understood, std::runtime_error
-  // for one that cannot be read. A missing record holds nothing.
+  // for one that cannot be read.
   Contents read() const;
+  // What a record of a run that ended tells, complete: throws std::invalid_argument, with
+  // the reason, for one that is missing or cut short too.
+  Contents read_whole() const;
+  // As much as can be understood: up to the first line that cannot. Throws
+  // std::runtime_error for a record that cannot be read.
+  Contents read_readable() const;
   // Only the names of the backups held (made and not forgotten), without the run's files.
   std::vector<std::wstring> backup_names() const;
   // Deletes the file (the run is forgotten).
@@ -71,6 +79,7 @@ class RunRecord : public BackupRecorder {
   std::uint64_t version = 0;
 
  private:
+  Contents read_lines(bool stop_at_damage) const;
   void append(const std::string& line);
   void close();
 

@@ -132,7 +132,11 @@ class Reader {
 
   static std::wstring text(const XMLNode* parent, const wchar_t* name, bool required = true) {
     const XMLNode* element = child(parent, name, required);
-    if (element == nullptr) return {};
+    return element == nullptr ? std::wstring() : text(element);
+  }
+  // An element's text, as add_text wrote it.
+  static std::wstring text(const XMLNode* element) {
+    const std::wstring& name = element->name();
     const std::wstring* hex = element->attribute(L"hex");
     if (hex == nullptr || *hex != L"1") return element->text();
     const std::wstring& digits = element->text();
@@ -182,6 +186,8 @@ SearchSpec read_spec(const XMLNode* run) {
   spec.search_subfolders = R::number<int>(flags, L"subfolders") != 0;
   // Written since runs carry it; absent from older journals, whose runs report every file.
   spec.quiet_unchanged = flags->attribute(L"quiet") != nullptr && R::number<int>(flags, L"quiet") != 0;
+  for (const XMLNode* field = run->first_child(); field != nullptr; field = field->next_sibling())
+    if (field->name() == L"TopFolder") spec.top_folders.push_back(R::text(field));
   return spec;
 }
 
@@ -199,6 +205,7 @@ void add_spec(Children& fields, const SearchSpec& spec) {
   add_number(flags, L"words", spec.whole_words ? 1 : 0);
   add_number(flags, L"subfolders", spec.search_subfolders ? 1 : 0);
   add_number(flags, L"quiet", spec.quiet_unchanged ? 1 : 0);
+  for (const std::wstring& folder : spec.top_folders) add_text(fields, L"TopFolder", folder);
 }
 
 // A run of the journal written before each run had a file of its own, with every file.
@@ -513,9 +520,11 @@ void UndoJournal::Load(UndoStore& store) {
 // names it listed in .hidden for backups never made are taken out.
 void UndoJournal::end_stopped_run(ReplaceCommand& command) {
   RunRecord& record = *command.record();
+  // Up to the line its process was writing when it stopped (a backup line is written
+  // whole before its swap).
   RunRecord::Contents contents;
   try {
-    contents = record.read();
+    contents = record.read_readable();
   } catch (const std::exception&) {
     return;  // left as it is; an Undo reports it
   }

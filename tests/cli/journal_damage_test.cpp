@@ -1,0 +1,104 @@
+// A run whose record in the undo journal is missing, cut short or not understood: shown as
+// damaged, never undone in part nor counted as undone, and its backups still found by
+// --delete-undo-files; real corvasta-cli processes over real files.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/cli_process.h"
+#include "support/temp_dir.h"
+
+namespace corvasta {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CliRun;
+using test::quote;
+using test::read_file;
+using test::run_cli;
+using test::TempDir;
+using test::write_file;
+
+struct Tree {
+  TempDir dir;
+  std::string top = (dir / "top").string();
+  fs::path record = dir / "state-home/Orlend/Corvasta/undo-runs/run-1.txt";
+  Tree() {
+    fs::create_directories(dir / "top/sub");
+    write_file(dir / "top/a.txt", "colour one\n");
+    write_file(dir / "top/sub/c.txt", "colour three\n");
+  }
+  CliRun cli(const std::string& arguments) const { return run_cli("--color=never " + arguments, dir); }
+};
+
+// The record's lines up to and including the first backup line.
+std::string up_to_first_backup(const std::string& record) {
+  const auto backup = record.find("\nB ");
+  return record.substr(0, record.find('\n', backup + 1) + 1);
+}
+
+TEST(DamagedRecord, IsShownRefusedAndItsKnownBackupsDeleted) {
+  struct Damage {
+    const char* name;
+    void (*apply)(const fs::path& record);
+    const char* why;
+    bool first_backup_known;  // the record still names a.txt's backup
+  } damages[] = {
+      {"missing", [](const fs::path& record) { fs::remove(record); }, "it is missing", false},
+      {"cut at a line boundary",
+       [](const fs::path& record) { write_file(record, up_to_first_backup(read_file(record))); },
+       "it is cut short: the run's end is not in it", true},
+      {"a line not understood",
+       [](const fs::path& record) { write_file(record, up_to_first_backup(read_file(record)) + "Z what\n"); },
+       "a line is not understood", true},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    Tree t;
+    ASSERT_EQ(t.cli("-R -s colour -r hue " + quote(t.top)).status, 0);
+    ASSERT_TRUE(fs::exists(t.record));
+    damage.apply(t.record);
+
+    const CliRun history = t.cli("--history");
+    EXPECT_EQ(history.status, 2);
+    const std::string shown = "damaged: its record " + t.record.string() + " cannot be used: " + damage.why +
+                              "; it cannot be undone or redone";
+    EXPECT_NE(history.out.find(shown), std::string::npos) << history.out;
+    EXPECT_NE(history.err.find("corvasta-cli: "), std::string::npos);
+    EXPECT_NE(history.err.find(shown), std::string::npos) << history.err;
+
+    // Nothing restored, nothing counted as undone.
+    const CliRun undo = t.cli("--undo");
+    EXPECT_EQ(undo.status, 2);
+    EXPECT_NE(undo.err.find("cannot be used: " + std::string(damage.why)), std::string::npos) << undo.err;
+    EXPECT_EQ(read_file(t.dir / "top/a.txt"), "hue one\n");
+    EXPECT_EQ(read_file(t.dir / "top/sub/c.txt"), "hue three\n");
+    EXPECT_NE(t.cli("--history").out.find("not undone  damaged"), std::string::npos);
+    EXPECT_EQ(t.cli("--redo").status, 1);
+
+    // Only a backup whose identity the record gives is deleted; the others are named.
+    const CliRun deleted = t.cli("--delete-undo-files");
+    EXPECT_EQ(fs::exists(t.dir / "top/a.txt-00"), !damage.first_backup_known) << deleted.out;
+    EXPECT_TRUE(fs::exists(t.dir / "top/sub/c.txt-00"));
+    EXPECT_EQ(read_file(t.dir / "top/sub/c.txt-00"), "colour three\n");
+    if (!damage.first_backup_known) {
+      EXPECT_NE(deleted.out.find((t.dir / "top/a.txt-00").string() + ": left as it is: listed as hidden and named "
+                                                                       "like a backup, but no record"),
+                std::string::npos)
+          << deleted.out;
+    } else {
+      EXPECT_NE(deleted.out.find((t.dir / "top/a.txt-00").string() + ": Deleted\n"), std::string::npos) << deleted.out;
+      EXPECT_NE(deleted.out.find((t.dir / "top/sub/c.txt-00").string() + ": left as it is: listed as hidden and "
+                                                                           "named like a backup, but no record"),
+                std::string::npos)
+          << deleted.out;
+    }
+    EXPECT_EQ(t.cli("--history").status, 0);  // forgotten: "no Replace All is recorded"
+  }
+}
+
+}  // namespace
+}  // namespace corvasta
