@@ -87,6 +87,9 @@ bool is_listed_hidden(const std::wstring& path);
 // file cannot be read, replaced or deleted.
 bool unhide_file(const std::wstring& path);
 bool unhide_files(const std::vector<std::wstring>& paths);
+// The names of the folder's .hidden that end like a backup's ("-" and two digits) and
+// that nothing has any more, as paths: a stale name would hide a later file of the user's.
+std::vector<std::wstring> gone_backup_names(const std::wstring& folder);
 
 // The entries of one folder, sorted by name in byte order (so walks are repeatable),
 // without "." and "..". Holds the folder open and its .hidden names while it lives;

@@ -100,5 +100,31 @@ TEST(DamagedRecord, IsShownRefusedAndItsKnownBackupsDeleted) {
   }
 }
 
+// Backups deleted by hand leave their names in .hidden, where they would hide a later file
+// of the user's of that name: the next Replace All or Undo in the folder takes them out.
+TEST(StaleHiddenNames, GoAtTheNextCommandInTheFolder) {
+  struct Next {
+    const char* name;
+    const char* arguments;  // after the folder's runs
+  } nexts[] = {
+      {"a Replace All", "-s colour -r hue -i b.txt"},
+      {"an Undo", "--undo"},
+  };
+  for (const Next& next : nexts) {
+    SCOPED_TRACE(next.name);
+    Tree t;
+    write_file(t.dir / "top/b.txt", "colour two\n");
+    ASSERT_EQ(t.cli("-s one -r 1 -i a.txt " + quote(t.top)).status, 0);
+    ASSERT_EQ(t.cli("-s 1 -r first -i a.txt " + quote(t.top)).status, 0);
+    fs::remove(t.dir / "top/a.txt-00");  // by hand
+    const std::string arguments = next.arguments;
+    const bool undo = arguments == "--undo";
+    EXPECT_EQ(t.cli(undo ? arguments : arguments + " " + quote(t.top)).status, 0);
+    const std::string hidden = fs::exists(t.dir / "top/.hidden") ? read_file(t.dir / "top/.hidden") : "";
+    EXPECT_EQ(hidden.find("a.txt-00"), std::string::npos) << hidden;
+    EXPECT_EQ(hidden.find("a.txt-01") != std::string::npos, !undo) << hidden;  // the Undo restored it
+  }
+}
+
 }  // namespace
 }  // namespace corvasta

@@ -73,7 +73,19 @@ bool BackupListing::before_swap(const std::wstring& backup,
 
 void BackupListing::swapped(const std::wstring& backup) { waiting_.erase(backup); }
 
-void BackupListing::leave(const std::wstring& folder) { take_out(folder); }
+void BackupListing::leave(const std::wstring& folder) {
+  take_out(folder);
+  // Names of backups gone since (restored or deleted by hand) go too; not those this run
+  // listed ahead for backups still to come, whose files do not exist yet.
+  std::set<std::wstring> pending;
+  for (const auto& [name, place] : waiting_) pending.insert(name);
+  for (const Listing& listing : ahead_) pending.insert(listing.names.begin(), listing.names.end());
+  lane_.submit([folder, pending = std::move(pending)] {
+    std::vector<std::wstring> gone = gone_backup_names(folder);
+    std::erase_if(gone, [&](const std::wstring& name) { return pending.count(name) != 0; });
+    if (!gone.empty()) unhide_files(gone);
+  });
+}
 
 void BackupListing::finish() {
   take_out(L"");

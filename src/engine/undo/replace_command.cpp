@@ -23,10 +23,13 @@ namespace {
 void take_out_of_hidden_lists(LogSink& log, const std::vector<std::wstring>& gone) {
   std::map<std::wstring, std::vector<std::wstring>> by_folder;
   for (const std::wstring& backup : gone) by_folder[folder_of(backup)].push_back(backup);
-  for (const auto& [folder, backups] : by_folder)
+  for (auto& [folder, backups] : by_folder) {
+    // With the names of other backups gone from the folder since (no run is under way).
+    for (std::wstring& stale : gone_backup_names(folder)) backups.push_back(std::move(stale));
     if (!unhide_files(backups))
       log.Write(folder + L": the names of the backups removed could not be taken out of its " + hidden_list_file_name,
                 log_warning, true);
+  }
 }
 
 // Each folder and every folder below it, symbolic links left out.
