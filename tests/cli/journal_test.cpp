@@ -2,7 +2,10 @@
 // undo journal in each test's own state folder.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -233,6 +236,54 @@ TEST(UndoJournal, RunThatChangesNothingLeavesTheHistoryAsItWas) {
     EXPECT_EQ(read_file(d / "b.bin"), "v10 \xff\n");
     EXPECT_EQ(cli("--undo").status, 1);
   }
+}
+
+// An eleventh run killed after its eviction: the evicted run is out of the history before
+// its backups go, so every run the history still lists undoes exactly.
+TEST(UndoJournal, RunKilledAfterItsEvictionLeavesNoRunWithoutBackups) {
+  TempDir dir;
+  const fs::path d = dir / "d", many = dir / "many";
+  fs::create_directories(d);
+  fs::create_directories(many);
+  write_file(d / "a", "v0 original\n");
+  for (int i = 0; i < 3000; ++i) write_file(many / ("f" + std::to_string(i)), "v0\n");
+  const auto cli = [&](const std::string& arguments) { return run_cli("--color=never " + arguments, dir); };
+  for (int i = 1; i <= 10; ++i)
+    ASSERT_EQ(cli("-x -s 'v[0-9]+' -r v" + std::to_string(i) + " " + quote(d.string())).status, 0) << i;
+
+  // The report goes into a pipe nobody reads: the run stops, between two files, long after
+  // its first change; then it is killed.
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const std::string command =
+      "exec env " + test::run_cli_command("--color=never -s v0 -r w " + quote(many.string()), dir) + " 2>/dev/null";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(report[1], STDOUT_FILENO);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  for (;;) {
+    std::ifstream channel("/proc/" + std::to_string(pid) + "/wchan");
+    std::string waiting;
+    std::getline(channel, waiting);
+    if (waiting.find("pipe") != std::string::npos) break;
+    ::usleep(1000);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ::close(report[0]);
+
+  const CliRun history = cli("--history");
+  EXPECT_EQ(history.status, 0) << history.err;
+  EXPECT_EQ(lines_of(history.out).size(), 10u) << history.out;
+  EXPECT_EQ(history.out.find("\"v1\""), std::string::npos) << history.out;  // the first run went
+  const CliRun killed = cli("--undo");
+  EXPECT_EQ(killed.status, 0) << killed.err;
+  for (int i = 10; i >= 2; --i) ASSERT_EQ(cli("--undo").status, 0) << i;
+  EXPECT_EQ(read_file(d / "a"), "v1 original\n");
+  for (int i = 0; i < 3000; i += 500) EXPECT_EQ(read_file(many / ("f" + std::to_string(i))), "v0\n") << i;
 }
 
 TEST(UndoJournal, HistoryListsTheRunsNewestFirst) {

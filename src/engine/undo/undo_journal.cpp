@@ -555,7 +555,7 @@ void UndoJournal::Begin(const UndoStore& store, ReplaceCommand& command) {
   write_index(store, &command);
 }
 
-void UndoJournal::Save(const UndoStore& store) {
+void UndoJournal::Save(const UndoStore& store, const ReplaceCommand* running) {
   if (!loaded_) throw std::logic_error("the undo journal is written without having been read");
   // A command that ran before the journal could be used gets its record now.
   for (const auto* list : {&store.undo_list(), &store.redo_list()})
@@ -566,7 +566,7 @@ void UndoJournal::Save(const UndoStore& store) {
         command->record()->ended();
       }
   const std::map<std::uint64_t, Held> before = in_index_;
-  write_index(store, nullptr);
+  write_index(store, running);
   for (const auto& [id, state] : before)
     if (in_index_.count(id) == 0) record_for(id)->remove();
 }
@@ -585,7 +585,8 @@ void UndoJournal::write_index(const UndoStore& store, const ReplaceCommand* runn
       XMLNode* run = runs.add(L"Run");
       add_number(run, L"id", record.id);
       add_number(run, L"version", record.version);
-      add_number(run, L"time", static_cast<std::uint64_t>(command.last_run()));
+      // A run under way started now: a run stopped before it ended shows when it ran.
+      add_number(run, L"time", static_cast<std::uint64_t>(is_running ? std::time(nullptr) : command.last_run()));
       add_number(run, L"changed", command.files_changed());
       add_number(run, L"kept", command.backups_kept());
       add_number(run, L"running", is_running ? 1 : 0);

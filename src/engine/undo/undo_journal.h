@@ -96,7 +96,8 @@ class UndoJournal {
   // Writes the index from the store's lists and deletes the records of the runs the store
   // no longer holds. Needs the lock and a successful Load; the old index is unchanged when
   // it fails.
-  void Save(const UndoStore& store);
+  // With running, that command is still under way (it is kept as running).
+  void Save(const UndoStore& store, const ReplaceCommand* running = nullptr);
 
   // The index, as messages name the journal.
   const std::string& path() const { return index_path_; }

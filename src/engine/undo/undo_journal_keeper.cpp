@@ -109,6 +109,15 @@ bool JournalKeeper::Begin(UndoStore& store, ReplaceCommand& command) {
   }
 }
 
+void JournalKeeper::Dropped(UndoStore& store, ReplaceCommand& running) {
+  if (!open_ || !running.record()) return;
+  try {
+    journal_.Save(store, &running);
+  } catch (const JournalError& error) {
+    reports_.Failed(JournalReports::Step::write, error);
+  }
+}
+
 void JournalKeeper::Close(UndoStore& store) {
   if (open_) {
     try {

@@ -59,6 +59,7 @@ class JournalKeeper : public UndoKeeper {
 
   void Open(UndoStore& store) override;
   bool Begin(UndoStore& store, ReplaceCommand& command) override;
+  void Dropped(UndoStore& store, ReplaceCommand& running) override;
   void Close(UndoStore& store) override;
   void Refresh(UndoStore& store) override;
 

@@ -33,6 +33,9 @@ class KeeperOpen {
   KeeperOpen(const KeeperOpen&) = delete;
   KeeperOpen& operator=(const KeeperOpen&) = delete;
   bool begin(ReplaceCommand& command) { return keeper_ == nullptr || keeper_->Begin(store_, command); }
+  void dropped(ReplaceCommand& running) {
+    if (keeper_ != nullptr) keeper_->Dropped(store_, running);
+  }
 
  private:
   UndoKeeper* keeper_;
@@ -65,7 +68,16 @@ bool UndoStore::Run(std::unique_ptr<ReplaceCommand> command) {
     if (!wanted.empty() && !undo_.front()->would_free_one_of(wanted)) return false;
     std::unique_ptr<ReplaceCommand> oldest = std::move(undo_.front());
     undo_.pop_front();
-    oldest->DeleteBackups(context, false);
+    // Out of the kept history before its backups go, so that a process stopped in between
+    // never leaves a run whose backups are gone; its files are read first, while its
+    // record exists. A record that cannot be read is searched for names while it exists.
+    if (oldest->load_files(false)) {
+      keeper.dropped(*command);
+      oldest->DeleteBackups(context, false);
+    } else {
+      oldest->DeleteBackups(context, false);
+      keeper.dropped(*command);
+    }
     evicted = true;
     return true;
   });

@@ -26,6 +26,9 @@ class UndoKeeper {
   virtual void Open(UndoStore& store) = 0;
   // Before command executes; false when the front end would rather not run it unrecorded.
   virtual bool Begin(UndoStore& store, ReplaceCommand& command) = 0;
+  // A command left the lists while running executes (the oldest, evicted): kept as the
+  // lists are now, with running still under way, before the evicted backups go.
+  virtual void Dropped(UndoStore& store, ReplaceCommand& running) = 0;
   virtual void Close(UndoStore& store) = 0;
   // Brings the lists up to date when another process changed them, without waiting.
   virtual void Refresh(UndoStore& store) = 0;
