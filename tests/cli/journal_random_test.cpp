@@ -66,6 +66,11 @@ class Walk {
     for (int i = 0; i < 120; ++i) write_file(big() / ("f" + std::to_string(i)), std::string(400, 'x') + " v0\n");
   }
 
+  // What the walk did, for its summary.
+  struct Counts {
+    int foreseen_undos = 0, foreseen_redos = 0, kills = 0;
+  } counts;
+
   void step(int number) {
     step_ = number;
     const int pick = std::uniform_int_distribution<int>(0, 99)(random_);
@@ -199,6 +204,7 @@ class Walk {
       return follow_history();
     }
     if (!foreseen) return follow_history();
+    ++counts.foreseen_undos;
     Known known = std::move(undo_.back());
     undo_.pop_back();
     bool kept_any = false;
@@ -234,6 +240,7 @@ class Walk {
       return follow_history();
     }
     if (!foreseen) return follow_history();
+    ++counts.foreseen_redos;
     Known known = std::move(redo_.back());
     redo_.pop_back();
     known.files.clear();
@@ -299,6 +306,7 @@ class Walk {
                                                 quote(big().string()),
                                             dir_) +
         " >/dev/null 2>&1";
+    ++counts.kills;
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
@@ -340,6 +348,8 @@ TEST(JournalRandomWalk, LosesNothingAndEveryStatusAgreesWithItsReport) {
       walk.check_nothing_needed_is_lost();
       if (::testing::Test::HasFailure()) return;
     }
+    std::printf("seed %u: %d steps, %d undos and %d redos foreseen exactly, %d runs killed\n", seed, steps,
+                walk.counts.foreseen_undos, walk.counts.foreseen_redos, walk.counts.kills);
   }
 }
 
