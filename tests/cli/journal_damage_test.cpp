@@ -3,7 +3,9 @@
 // --delete-undo-files; real corvasta-cli processes over real files.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -124,6 +126,54 @@ TEST(StaleHiddenNames, GoAtTheNextCommandInTheFolder) {
     EXPECT_EQ(hidden.find("a.txt-00"), std::string::npos) << hidden;
     EXPECT_EQ(hidden.find("a.txt-01") != std::string::npos, !undo) << hidden;  // the Undo restored it
   }
+}
+
+// Each line that explains an exit status of 2 also goes to standard error, whole, while
+// standard output keeps the report as it was.
+TEST(ExitStatusTwo, ExplainedOnStandardError) {
+  struct Case {
+    const char* name;
+    void (*before)(Tree& t);  // after a run over top
+    const char* arguments;
+    std::string (*line)(const Tree& t);
+  } cases[] = {
+      {"an undo refusing a changed file", [](Tree& t) { write_file(t.dir / "top/a.txt", "edited\n"); }, "--undo",
+       [](const Tree& t) {
+         return t.top + "/a.txt: changed since the Replace All, not restored; the backup stays: \"" + t.top +
+                "/a.txt-00\"";
+       }},
+      {"a redo after its folder was renamed",
+       [](Tree& t) {
+         ASSERT_EQ(t.cli("--undo").status, 0);
+         fs::rename(t.dir / "top", t.dir / "moved");
+       },
+       "--redo", [](const Tree& t) { return t.top + "/a.txt: "; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree t;
+    ASSERT_EQ(t.cli("-R -s colour -r hue " + quote(t.top)).status, 0);
+    c.before(t);
+    const CliRun run = t.cli(c.arguments);
+    EXPECT_EQ(run.status, 2) << run.out;
+    const std::string line = c.line(t);
+    const auto in_out = run.out.find(line);
+    ASSERT_NE(in_out, std::string::npos) << run.out;
+    const std::string whole = run.out.substr(in_out, run.out.find('\n', in_out) - in_out);
+    EXPECT_NE(run.err.find("corvasta-cli: " + whole + "\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("corvasta-cli: "), std::string::npos) << run.out;  // the report as it was
+  }
+  // With both streams on one file (2>&1), each line appears once.
+  Tree t;
+  ASSERT_EQ(t.cli("-R -s colour -r hue " + quote(t.top)).status, 0);
+  write_file(t.dir / "top/a.txt", "edited\n");
+  FILE* pipe = ::popen((test::run_cli_command("--color=never --undo", t.dir) + " 2>&1").c_str(), "r");
+  std::string together;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) together.append(buffer, n);
+  EXPECT_EQ(WEXITSTATUS(::pclose(pipe)), 2);
+  EXPECT_NE(together.find("a.txt: changed since the Replace All"), std::string::npos) << together;
+  EXPECT_EQ(together.find("corvasta-cli: "), std::string::npos) << together;
 }
 
 }  // namespace
