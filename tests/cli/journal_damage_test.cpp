@@ -1,6 +1,7 @@
-// A run whose record in the undo journal is missing, cut short or not understood: shown as
-// damaged, never undone in part nor counted as undone, and its backups still found by
-// --delete-undo-files; real corvasta-cli processes over real files.
+// Faults of the undo history met with real corvasta-cli processes over real files: a run
+// whose record is missing, cut short or not understood (shown as damaged, never undone in
+// part nor counted as undone, its backups still found by --delete-undo-files), names of
+// backups gone left in .hidden, and the lines behind exit status 2 on standard error.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
