@@ -547,8 +547,12 @@ TEST(UndoJournal, BackupsEditedByHandAreNeverDeletedToMakeRoom) {
   TempDir dir;
   fs::create_directories(dir / "d");
   write_file(dir / "d/a", "v0\n");
-  const std::string d = quote((dir / "d").string());
-  const auto cli = [&](const std::string& arguments) { return run_cli("--color=never " + arguments, dir); };
+  // The folder given as a relative path: the backups the journal holds are named by
+  // absolute ones, and still count as the history's.
+  const std::string d = "d";
+  const auto cli = [&](const std::string& arguments) {
+    return run_cli("--color=never " + arguments, dir, "", dir.path().string());
+  };
   const auto append = [](const fs::path& file, const std::string& text) { write_file(file, read_file(file) + text); };
   ASSERT_EQ(cli("-s v0 -r v1 " + d).status, 0);
   append(dir / "d/a-00", "notes1\n");
@@ -562,9 +566,9 @@ TEST(UndoJournal, BackupsEditedByHandAreNeverDeletedToMakeRoom) {
     ASSERT_EQ(cli("-x -i a -s 'v[0-9]+' -r v" + std::to_string(i) + " " + d).status, 0) << i;
   const CliRun blocked = cli("-x -i a -s 'v[0-9]+' -r v12 " + d);
   EXPECT_EQ(blocked.status, 2);
-  const std::string line = (dir / "d/a").string() +
-                           ": left as it is: its eleven backup names are all taken, and these files no run of the undo "
-                           "history owns: \"" + (dir / "d/a-00").string() + "\" (move or delete them to replace this file)\n";
+  const std::string line =
+      "d/a: left as it is: its eleven backup names are all taken, and these files no run of the undo history owns: "
+      "\"d/a-00\" (move or delete them to replace this file)\n";
   EXPECT_NE(blocked.out.find(line), std::string::npos) << blocked.out;
   EXPECT_NE(blocked.err.find("corvasta-cli: " + line), std::string::npos) << blocked.err;
   EXPECT_EQ(blocked.out.find("WARNING: Deleted oldest backups"), std::string::npos) << blocked.out;

@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "files/absolute_path.h"
+
 namespace corvasta {
 namespace {
 
@@ -23,8 +25,10 @@ Index& index() {
 
 using Entry = std::pair<const std::wstring, std::uint32_t>;
 
+// Names are held and asked for as absolute paths: a run given a relative folder names its
+// backups relative to the current folder, those read from the journal are absolute.
 Entry* add(const std::wstring& name) {
-  Entry& entry = *index().held.try_emplace(name, 0).first;
+  Entry& entry = *index().held.try_emplace(absolute_path(name), 0).first;
   ++entry.second;
   return &entry;
 }
@@ -83,7 +87,9 @@ void HeldBackupNames::read_deferred() {
 
 namespace BackupNames {
 
-bool in_use(const std::wstring& name) { return index().unreadable > 0 || index().held.count(name) != 0; }
+bool in_use(const std::wstring& name) {
+  return index().unreadable > 0 || index().held.count(absolute_path(name)) != 0;
+}
 
 void read_deferred_names() {
   for (HeldBackupNames* owner : index().owners) owner->read_deferred();

@@ -13,6 +13,7 @@
 
 #include "config/file_replace.h"
 #include "config/utf8_text.h"
+#include "files/absolute_path.h"
 
 namespace corvasta {
 namespace {
@@ -39,35 +40,8 @@ void add_numbers(std::string& line, std::initializer_list<std::uint64_t> numbers
   }
 }
 
-// Makes paths valid from any folder: a relative one is taken from the current folder, which
-// is asked once (a record lists every file of a run).
-class AbsolutePaths {
- public:
-  std::wstring operator()(const std::wstring& path) {
-    if (path.empty() || path.front() == L'/') return path;
-    if (!asked_) {
-      asked_ = true;
-      if (char* here = ::getcwd(nullptr, 0)) {
-        folder_ = from_utf8(here);
-        ::free(here);
-        if (folder_.back() != L'/') folder_ += L'/';
-      }
-    }
-    if (folder_.empty()) return path;
-    std::wstring_view relative = path;
-    while (relative.substr(0, 2) == L"./") relative.remove_prefix(2);
-    return folder_ + std::wstring(relative);
-  }
-
- private:
-  bool asked_ = false;
-  std::wstring folder_;  // with a final "/"; empty when it could not be learnt
-};
-
-void add_path(std::string& line, const std::wstring& path) {
-  static AbsolutePaths absolute;  // the current folder of the process, asked once
-  add_text(line, absolute(path));
-}
+// Valid from any folder: another process reads the record.
+void add_path(std::string& line, const std::wstring& path) { add_text(line, absolute_path(path)); }
 
 [[noreturn]] void damaged(const std::string& what) { throw std::invalid_argument(what); }
 
