@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cli_process.h"
 #include "support/temp_dir.h"
 
 namespace corvasta {
@@ -67,15 +68,7 @@ class CliProcess {
 
   // Waits until the process blocks writing its report into the full pipe: it is then
   // inside the run's loop, between two files.
-  void wait_until_report_blocks() {
-    for (;;) {
-      std::ifstream stat("/proc/" + std::to_string(pid_) + "/wchan");
-      std::string channel;
-      std::getline(stat, channel);
-      if (channel.find("pipe") != std::string::npos) return;
-      ::usleep(1000);
-    }
-  }
+  void wait_until_report_blocks() { test::wait_until_blocked_on_pipe(pid_); }
   // Sends a signal and waits until the process has taken it (it is no longer pending).
   void signal(int number) {
     ::kill(pid_, number);

@@ -264,13 +264,7 @@ TEST(UndoJournal, RunKilledAfterItsEvictionLeavesNoRunWithoutBackups) {
     ::_exit(127);
   }
   ::close(report[1]);
-  for (;;) {
-    std::ifstream channel("/proc/" + std::to_string(pid) + "/wchan");
-    std::string waiting;
-    std::getline(channel, waiting);
-    if (waiting.find("pipe") != std::string::npos) break;
-    ::usleep(1000);
-  }
+  test::wait_until_blocked_on_pipe(pid);
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
   ::close(report[0]);

@@ -1,9 +1,11 @@
 #include "support/cli_process.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 namespace corvasta::test {
 
@@ -36,6 +38,16 @@ CliRun run_cli(const std::string& arguments, const TempDir& dir, const std::stri
   run.err = read_file(err_file);
   std::filesystem::remove(err_file);
   return run;
+}
+
+void wait_until_blocked_on_pipe(int pid) {
+  for (;;) {
+    std::ifstream channel("/proc/" + std::to_string(pid) + "/wchan");
+    std::string waiting;
+    std::getline(channel, waiting);
+    if (waiting.find("pipe") != std::string::npos) return;
+    ::usleep(1000);
+  }
 }
 
 }  // namespace corvasta::test

@@ -26,4 +26,7 @@ CliRun run_cli(const std::string& arguments, const TempDir& dir, const std::stri
 std::string run_cli_command(const std::string& arguments, const TempDir& dir, const std::string& environment = "",
                             const std::string& working_folder = "");
 
+// Waits until process pid blocks writing into a full pipe (its report, which nobody reads).
+void wait_until_blocked_on_pipe(int pid);
+
 }  // namespace corvasta::test
