@@ -2,16 +2,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 #include <QTextBrowser>
 #include <QToolBar>
 
 #include "app/resource_strings.h"
 #include "ui/question.h"
+#include "ui/screen_fit.h"
 #include "ui/web_page.h"
 
 namespace corvasta::ui {
@@ -71,8 +71,13 @@ HelpWindow::HelpWindow(const QString& help_folder, QWidget* parent)
                    QStringLiteral(" Help"));
   });
 
-  const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
-  resize(std::min(760, screen.width() > 0 ? screen.width() : 760), std::min(640, screen.height() > 0 ? screen.height() : 640));
+  // Its own size where the screen has room for it; on a small screen, centred on it.
+  const QRect screen = available_area_at(QCursor::pos());
+  const QRect placed = fitted_on_screen(QRect(screen.topLeft(), QSize(760, 640)), screen);
+  if (placed.size() == QSize(760, 640))
+    resize(placed.size());
+  else
+    setGeometry(placed);
 }
 
 void HelpWindow::show_topic(const QString& topic) {

@@ -30,6 +30,7 @@
 #include "ui/rich_text_field.h"
 #include "ui/run_context.h"
 #include "ui/service_hooks.h"
+#include "ui/screen_fit.h"
 #include "ui/splitter_pane.h"
 #include "ui/status_bar.h"
 #include "ui/web_page.h"
@@ -321,8 +322,12 @@ void MainFrame::showEvent(QShowEvent* event) {
 
 void MainFrame::restore_placement() {
   const WindowPlacement& placement = settings().main_placement;
-  if (placement.width > 0 && placement.height > 0)
-    setGeometry(placement.left, placement.top, placement.width, placement.height);
+  if (placement.width > 0 && placement.height > 0) {
+    // A first start on a small screen, or a placement stored on a larger one, fits the
+    // screen it opens on.
+    setGeometry(fitted_on_screen(QRect(placement.left, placement.top, placement.width, placement.height),
+                                 available_area_at(QPoint(placement.left, placement.top))));
+  }
   splitter_->set_first_size(placement.folder_pane_width);
   panel_->restore_height();
 }

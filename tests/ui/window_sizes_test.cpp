@@ -14,6 +14,7 @@
 #include "ui/main_frame.h"
 #include "ui/main_panel.h"
 #include "ui/rich_text_field.h"
+#include "ui/screen_fit.h"
 #include "ui/splitter_pane.h"
 #include "ui/tabbed_pane_btm.h"
 #include "ui/test_pane.h"
@@ -62,8 +63,13 @@ class WindowSizesTest : public QObject {
     settings().font_scale = 100;
     settings().monospaced = false;
     settings().control_bars = 3;
+    // The window's own size is what is tested here, whatever the test screen's size.
+    set_screen_area_for_tests(QRect(0, 0, 4000, 3000));
   }
-  void cleanup() { frame.reset(); }
+  void cleanup() {
+    frame.reset();
+    set_screen_area_for_tests({});
+  }
 
   void small_windows_keep_the_log_and_the_form_usable_data() {
     QTest::addColumn<QSize>("size");

@@ -23,6 +23,7 @@
 #include "ui/question.h"
 #include "ui/replace_commands.h"
 #include "ui/rich_text_field.h"
+#include "ui/screen_fit.h"
 #include "ui/service_hooks.h"
 #include "ui/splitter_pane.h"
 
@@ -72,6 +73,8 @@ class ApplicationTest : public QObject {
     QVERIFY(config_home_.isValid());
     qputenv("XDG_CONFIG_HOME", config_home_.path().toUtf8());
     qputenv("XDG_STATE_HOME", (config_home_.path() + "/state").toUtf8());  // the undo journal
+    // Placements are kept as stored: the test screen is larger than any of them.
+    ui::set_screen_area_for_tests(QRect(0, 0, 4000, 3000));
     ui::set_answerer([this](const ui::Question& question) {
       asked_ << question;
       return answer_;
