@@ -1,16 +1,12 @@
 #include "ui/border_pane.h"
 
-#include <QPalette>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
 namespace corvasta::ui {
 
 BorderPane::BorderPane(QWidget* parent) : Pane(parent, false) {
-  QPalette light = palette();
-  light.setColor(QPalette::Window, border_pane_background);
-  setPalette(light);
-  setAutoFillBackground(true);
+  setAutoFillBackground(true);  // the scheme's window colour
 }
 
 void BorderPane::set_body(QWidget* body) {

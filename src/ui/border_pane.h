@@ -1,15 +1,11 @@
 #pragma once
-// A pane with a light background and one text control inset by 4 pixels on every side
+// A pane in the scheme's window colour with one text control inset by 4 pixels on every side
 // (the Log and Test pages). Not navigable itself: its tabbed pane is. The focus it gets
 // goes to the text control.
-
-#include <QColor>
 
 #include "ui/pane.h"
 
 namespace corvasta::ui {
-
-inline const QColor border_pane_background{250, 250, 255};
 
 class BorderPane : public Pane {
   Q_OBJECT

@@ -1,16 +1,12 @@
 #include "ui/form_base.h"
 
-#include <QPalette>
 
 #include "ui/local_access_keys.h"
 
 namespace corvasta::ui {
 
 FormBase::FormBase(QWidget* parent) : QWidget(parent) {
-  QPalette colours = palette();
-  colours.setColor(QPalette::Window, QColor(background));
-  setPalette(colours);
-  setAutoFillBackground(true);
+  setAutoFillBackground(true);  // the scheme's window colour
   new LocalAccessKeys(this);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The base of the pages built as forms (Replace, Options): a light blue-white background
+// The base of the pages built as forms (Replace, Options): the colour scheme's window colour
 // behind labels, check boxes and group boxes, which draw on it transparently. A form is a
 // command target from creation to destruction, so its commands reach it wherever the
 // focus is. While the focus is inside a form, its access keys win over the menu bar's.
@@ -14,8 +14,6 @@ class FormBase : public QWidget, public CommandTarget {
   Q_OBJECT
 
  public:
-  static constexpr QRgb background = qRgb(250, 250, 255);
-
   explicit FormBase(QWidget* parent = nullptr);
 
   // A size given in pixels at 96 dots per inch, at the screen's resolution.

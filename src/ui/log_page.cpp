@@ -22,6 +22,7 @@
 #include "ui/file_dialog.h"
 #include "ui/places.h"
 #include "ui/program_font.h"
+#include "ui/colour_contrast.h"
 #include "ui/question.h"
 #include "ui/rich_text_field.h"
 #include "ui/run_context.h"
@@ -59,9 +60,12 @@ QString menu_text_escaped(QString text) { return text.replace(u'&', QStringLiter
 }  // namespace
 
 QColor LogPage::colour(int index) {
+  // The report's orange and red, in the shade of them that stays readable on the scheme's
+  // text background (pure orange and red on white fall short of it).
+  const QColor base = QPalette().color(QPalette::Base);
   switch (index) {
-    case log_warning: return QColor(255, 153, 0);
-    case log_error: return QColor(255, 0, 0);
+    case log_warning: return readable_on(QColor(255, 153, 0), base);
+    case log_error: return readable_on(QColor(255, 0, 0), base);
     default: return QPalette().color(QPalette::Text);
   }
 }
@@ -73,11 +77,7 @@ LogPage::LogPage(QWidget* parent) : QWidget(parent), text_(new RichTextField(thi
   layout->setContentsMargins(BorderPane::inset, BorderPane::inset, BorderPane::inset, BorderPane::inset);
   layout->addWidget(text_);
   setFocusProxy(text_);
-  // The light background of the panes shows around the text.
-  QPalette background = palette();
-  background.setColor(QPalette::Window, border_pane_background);
-  setPalette(background);
-  setAutoFillBackground(true);
+  setAutoFillBackground(true);  // the scheme's window colour around the text
   set_help_topic(this, QStringLiteral("UILog.htm"));
 
   text_->setReadOnly(true);

@@ -35,6 +35,7 @@
 #include "ui/places.h"
 #include "ui/program_font.h"
 #include "ui/qt_text.h"
+#include "ui/preview_colours.h"
 #include "ui/question.h"
 #include "ui/replace_commands.h"
 #include "ui/run_context.h"
@@ -49,13 +50,7 @@ constexpr int file_role = Qt::UserRole;
 constexpr int change_role = Qt::UserRole + 1;
 constexpr int out_of_date_check_ms = 250;
 
-const QColor failure_colour{0xc6, 0x28, 0x28};
-const QColor removed_line{0xfd, 0xec, 0xec};
-const QColor removed_text{0xf4, 0xa6, 0xa6};
-const QColor added_line{0xe8, 0xf5, 0xe9};
-const QColor added_text{0x9c, 0xd8, 0xa0};
-const QColor stale_background{0xff, 0xf4, 0xc2};
-const QColor greyed_text{0x90, 0x90, 0x90};
+PreviewColours colours() { return PreviewColours::of(QApplication::palette()); }
 
 // Reading a file again to show it is not a command: nothing cancels it.
 class NoCancel : public CommandContext {
@@ -248,7 +243,7 @@ void PreviewPage::add_pending_rows() {
       row->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     } else {
       row->setText(0, to_qt(file.path + L": " + file.failure));
-      row->setForeground(0, failure_colour);
+      row->setForeground(0, colours().failure);
       row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     }
     rows.append(row);
@@ -306,7 +301,7 @@ void PreviewPage::set_state(State state) {
     out_of_date_timer_->stop();
   // Grey, but still there to read and to walk through with the keyboard.
   QPalette palette = QApplication::palette(list_);
-  if (!current) palette.setColor(QPalette::Text, greyed_text);
+  if (!current) palette.setColor(QPalette::Text, colours().greyed);
   list_->setPalette(palette);
   view_->setPalette(palette);
   if (shown_file_ >= 0) {
@@ -316,7 +311,7 @@ void PreviewPage::set_state(State state) {
   }
   QPalette label = QApplication::palette(status_);
   if (state == State::out_of_date || state == State::replaced || state == State::interrupted)
-    label.setColor(QPalette::Window, stale_background);
+    label.setColor(QPalette::Window, colours().stale_status);
   status_->setPalette(label);
   show_status();
   if (MainFrame* frame = main_frame()) frame->update_commands();
@@ -434,12 +429,18 @@ void PreviewPage::render_changes() {
   QTextCharFormat plain;
   QTextCharFormat heading;
   heading.setFontWeight(QFont::Bold);
+  const PreviewColours marks = colours();
   QTextCharFormat failure;
-  failure.setForeground(failure_colour);
+  failure.setForeground(marks.failure);
   QTextCharFormat context;
-  context.setForeground(QColor(0x70, 0x70, 0x70));
-  const auto shade = [greyed](QTextCharFormat format) {
-    if (greyed) format.setForeground(greyed_text);
+  context.setForeground(marks.context);
+  // Grey text, readable on the background the format has.
+  const auto grey = [&marks](QTextCharFormat& format) {
+    format.setForeground(format.hasProperty(QTextFormat::BackgroundBrush) ? marks.greyed_on(format.background().color())
+                                                                          : marks.greyed);
+  };
+  const auto shade = [greyed, &grey](QTextCharFormat format) {
+    if (greyed) grey(format);
     return format;
   };
   const auto line = [&](const QString& text, const QTextCharFormat& format) {
@@ -466,13 +467,12 @@ void PreviewPage::render_changes() {
     for (const std::wstring& before : change.before) line(number(at++) + to_qt(before), context);
     // The line before and after the change, the replaced text marked in each.
     QTextCharFormat removed = plain, removed_mark = plain, added = plain, added_mark = plain;
-    removed.setBackground(removed_line);
-    removed_mark.setBackground(ticked ? removed_text : removed_line);
-    added.setBackground(added_line);
-    added_mark.setBackground(added_text);
+    removed.setBackground(marks.removed_line);
+    removed_mark.setBackground(ticked ? marks.removed_mark : marks.removed_line);
+    added.setBackground(marks.added_line);
+    added_mark.setBackground(marks.added_mark);
     if (!ticked) {
-      for (QTextCharFormat* format : {&removed, &removed_mark, &added, &added_mark})
-        format->setForeground(greyed_text);
+      for (QTextCharFormat* format : {&removed, &removed_mark, &added, &added_mark}) grey(*format);
       added_mark.setFontStrikeOut(true);
     }
     line(QStringLiteral("- %1 ").arg(change.line, 6) + to_qt(change.head), removed);

@@ -104,11 +104,12 @@ class LogPageTest : public QObject {
     the_log().Write(L"warning", log_warning, false);
     the_log().Write(L" tail", log_normal, true);
     QCOMPARE(page.text_field().toPlainText(), QStringLiteral("error\nplain warning tail\n"));
-    QCOMPARE(colour_at(page, 0), QColor(255, 0, 0));
-    QCOMPARE(colour_at(page, 4), QColor(255, 0, 0));
+    // Red and orange, in shades readable on the text's background (see the dark scheme test).
+    QCOMPARE(colour_at(page, 0), LogPage::colour(log_error));
+    QCOMPARE(colour_at(page, 4), LogPage::colour(log_error));
     QCOMPARE(colour_at(page, 5), LogPage::colour(0));  // the line break
     QCOMPARE(colour_at(page, 6), LogPage::colour(0));
-    QCOMPARE(colour_at(page, 12), QColor(255, 153, 0));
+    QCOMPARE(colour_at(page, 12), LogPage::colour(log_warning));
     QCOMPARE(colour_at(page, 19), LogPage::colour(0));
     // What the user types after a coloured piece would not inherit its colour either.
     QVERIFY(!page.text_field().currentCharFormat().hasProperty(QTextFormat::ForegroundBrush));
