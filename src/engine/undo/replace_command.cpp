@@ -130,7 +130,7 @@ void ReplaceCommand::Reload(std::vector<FileEntry> files, std::uint32_t files_ch
 }
 
 bool ReplaceCommand::would_free_one_of(const std::vector<std::wstring>& names) {
-  if (!load_files()) return false;
+  if (!load_files(false)) return false;  // a damaged record is said at its Undo
   return std::any_of(files_.begin(), files_.end(), [&](const FileEntry& entry) {
     return !entry.backup.empty() && std::find(names.begin(), names.end(), entry.backup) != names.end() &&
            still_the_backup_made(entry);
