@@ -1,12 +1,15 @@
 // Windows on small screens: the main window at its first start and from a placement stored
-// on a larger screen, and the help window, each wholly on the screen's available area.
+// on a larger screen, the help window and the tip of the day, each wholly on the screen's
+// available area.
 #include <QApplication>
 
 #include "config/app_settings.h"
+#include "app/tip_source.h"
 #include "config/settings_file.h"
 #include "ui/help_window.h"
 #include "ui/main_frame.h"
 #include "ui/screen_fit.h"
+#include "ui/tip_dialog.h"
 #include "ui_test_support.h"
 
 using namespace corvasta;
@@ -61,6 +64,15 @@ class ScreenFitTest : public QObject {
       QVERIFY(screen.contains(help.geometry()));
     else
       QCOMPARE(help.size(), QSize(760, 640));
+
+    // The tip of the day, centred on the main window by Qt.
+    TipState state;
+    TipSource source(tips_resource(), state);
+    TipDialog tip(source, state, &frame);
+    tip.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tip));
+    QVERIFY2(screen.contains(tip.geometry()),
+             qPrintable(QStringLiteral("tip at %1,%2").arg(tip.x()).arg(tip.y())));
   }
 };
 
