@@ -302,7 +302,7 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     }
     return;
   }
-  undo_store().Refresh();  // backups of runs corvasta-cli made meanwhile are asked about too
+  undo_store().Refresh();  // after a Delete Undo Files of corvasta-cli, nothing is left to ask about
   if (undo_store().backups_exist && ask_delete_backups(this) == QMessageBox::Cancel) {
     event->ignore();
     return;

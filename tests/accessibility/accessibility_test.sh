@@ -7,7 +7,11 @@ set -euo pipefail
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-mkdir -p "$work/config" "$work/state" "$work/tmp/data"
+mkdir -p "$work/config" "$work/state" "$work/tmp/data" "$work/runtime"
+chmod 700 "$work/runtime"
+# The accessibility bus puts its socket in the runtime folder: one of its own, so that two
+# runs side by side never share it.
+export XDG_RUNTIME_DIR=$work/runtime
 printf 'colour one\n' > "$work/tmp/data/a.txt"
 
 # A display of its own, the number chosen by the server, so that runs side by side (or one

@@ -164,6 +164,33 @@ class UndoHistoryWindowTest : public QObject {
     QVERIFY(!disk.exists(QStringLiteral("one/a.txt-00")));
   }
 
+  // Runs of corvasta-cli or of an earlier start are not this window's to ask about: a window
+  // that has run nothing changes folder and closes without the question, though the history
+  // holds runs; once it has run, it asks.
+  void only_this_windows_own_runs_are_asked_about() {
+    QCOMPARE(cli_replace(QStringLiteral("colour"), QStringLiteral("hue"), QStringLiteral("two")).status, 0);
+    end_window();
+    start_window();
+    QVERIFY(undo_enabled());  // the whole history can still be undone
+    QCOMPARE(cli_replace(QStringLiteral("one"), QStringLiteral("1"), QStringLiteral("one")).status, 0);
+    Answers answers({QMessageBox::Yes});
+    QVERIFY(tree()->select_path(disk.wide(QStringLiteral("two")), false));
+    QCOMPARE(qt(tree()->current_path()), disk.path(QStringLiteral("two")));
+    QVERIFY(tree()->select_path(disk.wide(QStringLiteral("one")), false));
+    QVERIFY(frame->close());
+    QCOMPARE(answers.asked.size(), std::size_t{0});
+    QVERIFY(disk.exists(QStringLiteral("two/b.txt-00")));
+
+    start_window();
+    choose_folder_one();
+    replace_in_window(QStringLiteral("colour"), QStringLiteral("hue"));
+    QVERIFY(frame->close());
+    QCOMPARE(answers.asked.size(), std::size_t{1});
+    // Yes deletes the backups of the whole history, the other runs' too.
+    QVERIFY(!disk.exists(QStringLiteral("two/b.txt-00")));
+    QVERIFY(!disk.exists(QStringLiteral("one/a.txt-00")));
+  }
+
   // A damaged journal stops F9 with a question: No replaces nothing; Yes keeps the journal
   // aside, byte for byte, and a new history records the run.
   void damaged_journal_is_kept_aside_only_when_asked() {

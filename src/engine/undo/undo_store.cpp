@@ -126,12 +126,11 @@ void UndoStore::UndoLast() {
 }
 
 void UndoStore::Adopt(CommandList undo, CommandList redo) {
-  const bool same = undo.size() == undo_.size() &&
-                    std::equal(undo.begin(), undo.end(), undo_.begin(),
-                               [](const auto& one, const auto& other) { return one.get() == other.get(); });
   undo_ = std::move(undo);
   redo_ = std::move(redo);
-  if (!same) backups_exist = !undo_.empty();
+  // Runs another process made or a window of an earlier start left are not this process's
+  // to ask about; when none can be undone any more, there is nothing to ask.
+  if (undo_.empty()) backups_exist = false;
 }
 
 void UndoStore::DropEmpty() {

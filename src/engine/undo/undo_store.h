@@ -61,8 +61,8 @@ class UndoStore {
   const CommandList& undo_list() const { return undo_; }
   const CommandList& redo_list() const { return redo_; }
   // Replaces both lists by commands read back from such a journal (the old ones are
-  // destroyed, their files untouched). When the undo list is not the one held before (runs
-  // of another process came in or went), backups_exist tells whether any can be undone.
+  // destroyed, their files untouched). backups_exist stays as this process's own runs, undos
+  // and redos set it, unless nothing can be undone any more.
   void Adopt(CommandList undo, CommandList redo);
   // Hands both lists over, leaving them empty (for bringing them up to date).
   CommandList TakeUndo() { return std::exchange(undo_, {}); }
@@ -70,7 +70,8 @@ class UndoStore {
   // Destroys the undoable commands left without a backup (a run stopped before its first
   // swap).
   void DropEmpty();
-  // Backups exist that the user has not been asked about.
+  // Backups exist, made or kept by this process's own runs, undos and redos since it
+  // started, that the user has not been asked about.
   bool backups_exist = false;
 
   // Keeps the lists in the keeper from now on (null: in memory only).
