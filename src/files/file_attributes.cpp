@@ -9,7 +9,7 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <cctype>
+#include <cwctype>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -293,6 +293,11 @@ bool is_listed_hidden(const std::wstring& path) {
   return folder.get() >= 0 && read_hidden_list(folder.get(), list) && names_of(list.content).count(parts.name) != 0;
 }
 
+bool named_like_a_backup(std::wstring_view name) {
+  const std::size_t n = name.size();
+  return n > 3 && name[n - 3] == L'-' && std::iswdigit(name[n - 2]) && std::iswdigit(name[n - 1]);
+}
+
 std::vector<std::wstring> gone_backup_names(const std::wstring& folder) {
   std::vector<std::wstring> gone;
   const std::string native = to_utf8(folder);
@@ -300,11 +305,8 @@ std::vector<std::wstring> gone_backup_names(const std::wstring& folder) {
   hidden_list list;
   if (fd.get() < 0 || !read_hidden_list(fd.get(), list)) return gone;
   for (const std::string& name : names_of(list.content)) {
-    const std::size_t n = name.size();
-    const bool like_a_backup = n > 3 && name[n - 3] == '-' && std::isdigit(static_cast<unsigned char>(name[n - 2])) &&
-                               std::isdigit(static_cast<unsigned char>(name[n - 1]));
     struct stat info {};
-    if (like_a_backup && ::fstatat(fd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+    if (named_like_a_backup(from_utf8(name)) && ::fstatat(fd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
       gone.push_back(folder + L"/" + from_utf8(name));
   }
   return gone;

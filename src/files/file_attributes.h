@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvasta {
@@ -87,8 +88,10 @@ bool is_listed_hidden(const std::wstring& path);
 // file cannot be read, replaced or deleted.
 bool unhide_file(const std::wstring& path);
 bool unhide_files(const std::vector<std::wstring>& paths);
-// The names of the folder's .hidden that end like a backup's ("-" and two digits) and
-// that nothing has any more, as paths: a stale name would hide a later file of the user's.
+// Whether a name or path ends like a backup's: "-" and two digits.
+bool named_like_a_backup(std::wstring_view name);
+// The names of the folder's .hidden that end like a backup's and that nothing has any
+// more, as paths: a stale name would hide a later file of the user's.
 std::vector<std::wstring> gone_backup_names(const std::wstring& folder);
 
 // The entries of one folder, sorted by name in byte order (so walks are repeatable),

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app/resource_strings.h"
+#include "ui/colour_contrast.h"
 #include "ui/command_icons.h"
 #include "ui/question.h"
 
@@ -20,8 +21,6 @@ namespace {
 
 constexpr int plain_text_role = Qt::UserRole;
 constexpr int image_role = Qt::UserRole + 1;
-
-bool is_dark(const QColor& colour) { return colour.red() + colour.green() + colour.blue() < 300; }
 
 // Colours for the state images on a dark background: light outlines and marks on the
 // tree's own dark fill, so every state stands out as in a high-contrast scheme.
@@ -272,7 +271,7 @@ void OptionTree::changeEvent(QEvent* event) {
 
 void OptionTree::choose_images() {
   // The tree's own colours: its viewport hears of a new palette only after the tree.
-  m_dark = is_dark(palette().color(QPalette::Base));
+  m_dark = is_dark_colour(palette().color(QPalette::Base));
   const QPalette colours = m_dark ? high_contrast(palette()) : palette();
   m_images[check_off] = indicator_image(*this, QStyle::PE_IndicatorCheckBox, false, colours);
   m_images[check_on] = indicator_image(*this, QStyle::PE_IndicatorCheckBox, true, colours);

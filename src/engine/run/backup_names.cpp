@@ -1,11 +1,11 @@
 #include "engine/run/backup_names.h"
 
-#include <cwctype>
 #include <set>
 #include <unordered_map>
 #include <utility>
 
 #include "files/absolute_path.h"
+#include "files/file_attributes.h"
 
 namespace corvasta {
 namespace {
@@ -98,11 +98,6 @@ void read_deferred_names() {
 bool owned_by_a_run(const std::wstring& name) {
   read_deferred_names();
   return in_use(name);
-}
-
-bool named_like_a_backup(const std::wstring& path) {
-  const std::size_t n = path.size();
-  return n > 3 && path[n - 3] == L'-' && std::iswdigit(path[n - 2]) && std::iswdigit(path[n - 1]);
 }
 
 bool is_recorded_backup(const std::wstring& path) { return named_like_a_backup(path) && owned_by_a_run(path); }

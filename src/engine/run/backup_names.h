@@ -55,8 +55,6 @@ bool in_use(const std::wstring& name);
 void read_deferred_names();
 // in_use after read_deferred_names, for such a name.
 bool owned_by_a_run(const std::wstring& name);
-// Whether path ends like a backup's name: "-" and two digits.
-bool named_like_a_backup(const std::wstring& path);
 // Whether path is named like a backup ("-" and two digits at the end) and owned by a run:
 // those of the undo history are never files to search.
 bool is_recorded_backup(const std::wstring& path);

@@ -102,7 +102,7 @@ void ReplaceCommand::take_kept_matches(const KeptMatches& kept) {
 }
 
 bool ReplaceCommand::load_files(bool report) {
-  if (files_loaded_) return true;
+  if (files_loaded_) return damage_.empty();  // a damaged record's part is for deletion only
   try {
     RunRecord::Contents contents = record_->read_whole();
     files_ = std::move(contents.files);
@@ -221,7 +221,7 @@ void ReplaceCommand::Undo(CommandContext& context) {
   WriteCommandHeader(log, spec_);
   context.SetBusy(true);
   std::uint32_t restored = 0;
-  std::vector<std::wstring> restored_backups, left_to_user;
+  std::vector<std::wstring> out_of_lists;  // restored, or left to the user
   for (std::size_t index = 0; index < files_.size(); ++index) {
     FileEntry& entry = files_[index];
     if (context.CheckCancel()) break;
@@ -256,12 +256,12 @@ void ReplaceCommand::Undo(CommandContext& context) {
                 log_error, true);
       const std::wstring name = entry.backup;
       forget_backup(index);
-      if (!BackupNames::owned_by_a_run(name)) left_to_user.push_back(name);
+      if (!BackupNames::owned_by_a_run(name)) out_of_lists.push_back(name);
       continue;
     }
     // One rename puts the old version back and discards the current content.
     if (rename_file(entry.backup, entry.target) == 0) {
-      restored_backups.push_back(entry.backup);
+      out_of_lists.push_back(entry.backup);
       log.Write(entry.path + L": restored", log_normal, true);
       ++restored;
     } else {
@@ -269,8 +269,7 @@ void ReplaceCommand::Undo(CommandContext& context) {
     }
     forget_backup(index);
   }
-  take_out_of_hidden_lists(log, restored_backups);
-  take_out_of_hidden_lists(log, left_to_user);
+  take_out_of_hidden_lists(log, out_of_lists);
   if (context.CheckCancel()) log.Write(L"Undo interrupted", log_warning, true);
   log.Write(L"Total files restored: " + std::to_wstring(restored), log_normal, true);
   context.SetBusy(false);
@@ -306,47 +305,45 @@ std::uint32_t ReplaceCommand::delete_backup(std::size_t index, bool log_each, st
   return deleted;
 }
 
-std::uint32_t ReplaceCommand::DeleteBackups(CommandContext& context, bool log_each) {
-  if (!load_files(false)) return delete_known_backups(context, log_each);
-  std::uint32_t deleted = 0;
-  std::vector<std::wstring> out_of_lists;
-  for (std::size_t index = 0; index < files_.size(); ++index) {
-    if (context.CheckCancel()) break;
-    if (!files_[index].backup.empty()) deleted += delete_backup(index, log_each, out_of_lists);
-  }
-  take_out_of_hidden_lists(the_log(), out_of_lists);
-  return deleted;
-}
-
-// A run whose record cannot be used: the backups it still names, as it names them, are
-// deleted (each only when it is still the backup made); the other names of its folders'
-// .hidden that look like backups and that no run owns may have been its backups too, or
-// may be anything else: they are named, and left as they are.
-std::uint32_t ReplaceCommand::delete_known_backups(CommandContext& context, bool log_each) {
+void ReplaceCommand::load_files_as_far_as_readable() {
+  if (load_files(false) || files_loaded_) return;
+  // A damaged record: what it still tells, up to the damage.
   RunRecord::Contents contents;
   try {
     contents = record_->read_readable();
   } catch (const std::exception&) {
   }
-  held_.release_all();  // its names are read now; it no longer claims every name
   files_ = std::move(contents.files);
   files_loaded_ = true;
-  hold_backups();
-  std::set<std::wstring> folders = folders_below(spec_.top_folders);
-  if (!spec_.root_folder.empty()) folders.insert(spec_.root_folder);
+  hold_backups();  // its names are read now; it no longer claims every name
+}
+
+std::uint32_t ReplaceCommand::DeleteBackups(CommandContext& context, bool log_each) {
+  load_files_as_far_as_readable();
   std::uint32_t deleted = 0;
   std::vector<std::wstring> out_of_lists;
   for (std::size_t index = 0; index < files_.size(); ++index) {
-    folders.insert(folder_of(files_[index].path));
     if (context.CheckCancel()) break;
     if (!files_[index].backup.empty()) deleted += delete_backup(index, log_each, out_of_lists);
   }
   take_out_of_hidden_lists(the_log(), out_of_lists);
+  if (!damage_.empty()) name_backups_no_record_knows();
+  return deleted;
+}
+
+// A run whose record is damaged may have made backups that its record no longer names:
+// the names of its folders' .hidden that look like backups and that no run owns may be
+// those, or anything else. They are named, and left as they are.
+void ReplaceCommand::name_backups_no_record_knows() const {
+  std::set<std::wstring> folders = folders_below(spec_.top_folders);
+  if (!spec_.root_folder.empty()) folders.insert(spec_.root_folder);
+  for (const FileEntry& entry : files_) folders.insert(folder_of(entry.path));
   for (const std::wstring& folder : folders) {
     folder_listing listing(folder);
     for (std::size_t i = 0; i < listing.size(); ++i) {
       const std::wstring path = folder + L"/" + listing.name(i);
-      if (!BackupNames::named_like_a_backup(path) || !name_exists(path) || !is_listed_hidden(path) ||
+      const auto attributes = listing.attributes(i);
+      if (!attributes || !attributes->hidden || !named_like_a_backup(path) ||
           BackupNames::owned_by_a_run(path))
         continue;
       the_log().Write(path + L": left as it is: listed as hidden and named like a backup, but no record of the "
@@ -354,7 +351,6 @@ std::uint32_t ReplaceCommand::delete_known_backups(CommandContext& context, bool
                       log_warning, true);
     }
   }
-  return deleted;
 }
 
 }  // namespace corvasta

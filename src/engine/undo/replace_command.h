@@ -59,6 +59,10 @@ class ReplaceCommand : public Command {
   bool load_files(bool report = true);
   // Why its record cannot be used, once load_files found so; empty otherwise.
   const std::wstring& damage() const { return damage_; }
+  // Reads its files before its backups are deleted: all of them, or for a damaged record
+  // what it still tells (from then on the command is only for deletion: load_files is
+  // false). The record is no longer needed after this.
+  void load_files_as_far_as_readable();
   // Replaces the files and backups by those read back (a run whose process stopped).
   void Reload(std::vector<FileEntry> files, std::uint32_t files_changed, const KeptMatches& kept_matches = {});
   // How many backups the command holds (for an unread command, as the journal counted).
@@ -96,7 +100,7 @@ class ReplaceCommand : public Command {
   bool fast_paths_ = true;
   std::uint32_t view_granularity_ = mapfile_platform::allocation_granularity;
   void take_kept_matches(const KeptMatches& kept);
-  std::uint32_t delete_known_backups(CommandContext& context, bool log_each);
+  void name_backups_no_record_knows() const;
   std::uint32_t delete_backup(std::size_t index, bool log_each, std::vector<std::wstring>& out_of_lists);
   void forget_backup(std::size_t index);
   void hold_backups();

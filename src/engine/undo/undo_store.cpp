@@ -70,14 +70,10 @@ bool UndoStore::Run(std::unique_ptr<ReplaceCommand> command) {
     undo_.pop_front();
     // Out of the kept history before its backups go, so that a process stopped in between
     // never leaves a run whose backups are gone; its files are read first, while its
-    // record exists. A record that cannot be read is searched for names while it exists.
-    if (oldest->load_files(false)) {
-      keeper.dropped(*command);
-      oldest->DeleteBackups(context, false);
-    } else {
-      oldest->DeleteBackups(context, false);
-      keeper.dropped(*command);
-    }
+    // record exists.
+    oldest->load_files_as_far_as_readable();
+    keeper.dropped(*command);
+    oldest->DeleteBackups(context, false);
     evicted = true;
     return true;
   });
