@@ -77,7 +77,7 @@ void ConsoleJournalReports::SetAside(const std::string& aside) {
                aside.c_str());
 }
 
-JournalCommands::JournalCommands() : keeper_(reports_) {}
+JournalCommands::JournalCommands() : keeper_(reports_) { keeper_.set_front_end(L"cli"); }
 
 JournalCommands::~JournalCommands() {
   undo_store().set_keeper(nullptr);

@@ -293,6 +293,26 @@ TEST(UndoJournal, HistoryListsTheRunsNewestFirst) {
             "T  \"colou?r\" -> \"hue\"  2 files changed  not undone  2 backups kept\n");
 }
 
+// Each run keeps which front end made it and each file's count of replacements; a journal
+// from before they were kept is read and undone all the same.
+TEST(UndoJournal, RunsFromBeforeCountsWereKeptStillUndo) {
+  Tree t;
+  ASSERT_EQ(t.replace("colou?r", "hue").status, 0);
+  const std::string index = read_file(journal_index(t.dir));
+  EXPECT_NE(index.find(" by=\"cli\""), std::string::npos) << index;
+  const fs::path record = *fs::directory_iterator(journal_folder(t.dir) / "undo-runs");
+  const std::string lines = read_file(record);
+  EXPECT_NE(lines.find("\t2\n"), std::string::npos) << lines;  // a.txt: two replacements
+  // As the journal was before: five fields on a backup line, no front end.
+  write_file(journal_index(t.dir), std::regex_replace(index, std::regex(" by=\"cli\""), ""));
+  write_file(record, std::regex_replace(lines, std::regex("(\nB [^\n]*)\t\\d+\n"), "$1\n"));
+  ASSERT_EQ(read_file(record).find("\t2\n"), std::string::npos);
+  const CliRun undo = t.cli("--undo");
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(read_file(t.dir / "top/a.txt"), "colour one\ncolor two\n");
+  EXPECT_EQ(read_file(t.dir / "top/sub/c.txt"), "COLOR");
+}
+
 TEST(UndoJournal, RunsStartedTogetherAreBothRecorded) {
   TempDir dir;
   for (const char* folder : {"one", "two"}) {

@@ -66,6 +66,7 @@ bool Application::start() {
   // The undo history is the journal's, shared with corvasta-cli and earlier starts.
   static ui::WindowJournalReports journal_reports;
   static JournalKeeper journal(journal_reports);
+  journal.set_front_end(L"window");
   undo_store().set_keeper(&journal);
   undo_store().Refresh();
   frame_ = std::make_unique<ui::MainFrame>();

@@ -19,6 +19,7 @@ namespace corvasta {
 struct ShownChange {
   MatchSpan match;
   std::int64_t line = 0;             // the line the match begins on, counted from 1
+  std::int64_t new_line = 0;         // that line's number after the changes before it
   std::vector<std::wstring> before;  // the lines before that line, nearest last
   std::wstring head;                 // the line before the match
   std::wstring matched;              // the text the match replaces (it may hold line breaks)

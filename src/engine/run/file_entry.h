@@ -22,6 +22,9 @@ struct FileEntry {
   // backup): a file at the backup's name that no longer matches it is someone else's, and
   // is neither deleted nor put back.
   std::optional<FileStamp> kept;
+  // How many replacements the last successful run made in it (0 when not known: a record
+  // written before counts were kept).
+  std::uint64_t replacements = 0;
 };
 
 // Whether the file at entry's backup name is still the backup its run made.

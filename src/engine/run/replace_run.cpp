@@ -516,6 +516,7 @@ void ReplaceRun::swap(PreparedFile& file, FileEntry& entry) {
   // undone up to here.
   entry.kept = now;
   entry.written = stamp_of(file.temp.fd);
+  entry.replacements = file.count;
   if (record_ != nullptr) record_->backup_made(file.index, entry);
   if (const auto failure = swap_in(file.temp, entry.target, entry.backup)) {
     if (record_ != nullptr) record_->forgotten(file.index);

@@ -71,6 +71,10 @@ class ReplaceCommand : public Command {
   // inode), whose backups an Undo that keeps changed files would leave.
   std::size_t files_changed_since_run() const;
 
+  // The front end that made the run ("window", "cli"); empty when not known.
+  void set_made_by(std::wstring front_end) { made_by_ = std::move(front_end); }
+  const std::wstring& made_by() const { return made_by_; }
+
   const std::vector<FileEntry>& files() const { return files_; }
   const SearchSpec& spec() const { return spec_; }
   std::time_t last_run() const { return last_run_; }
@@ -117,6 +121,7 @@ class ReplaceCommand : public Command {
   // yet, read from its record only when they are needed.
   HeldBackupNames held_;
   SearchSpec spec_;
+  std::wstring made_by_;
   std::time_t last_run_ = 0;
   std::uint32_t files_changed_ = 0;
   bool keep_changed_files_ = false;

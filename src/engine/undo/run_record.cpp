@@ -99,6 +99,8 @@ std::string backup_line(std::size_t index, const FileEntry& entry) {
   add_numbers(line, {kept.device, kept.inode, kept.size, static_cast<std::uint64_t>(kept.modified_ns)});
   line += '\t';
   add_numbers(line, {written.inode, written.size, static_cast<std::uint64_t>(written.modified_ns)});
+  line += '\t';
+  add_numbers(line, {entry.replacements});
   return line + '\n';
 }
 
@@ -207,7 +209,9 @@ RunRecord::Contents RunRecord::read_lines(bool stop_at_damage) const {
       }
       case 'B': {
         const std::vector<std::string_view> fields = split(rest, '\t');
-        if (fields.size() != 5) damaged("a backup line holds " + std::to_string(fields.size()) + " fields");
+        // The replacements' count came later: a record from before has five fields.
+        if (fields.size() != 5 && fields.size() != 6)
+          damaged("a backup line holds " + std::to_string(fields.size()) + " fields");
         FileEntry& entry = contents.files[index_of(fields[0])];
         entry.target = text_of(fields[1]);
         entry.backup = text_of(fields[2]);
@@ -217,6 +221,7 @@ RunRecord::Contents RunRecord::read_lines(bool stop_at_damage) const {
                                .modified_ns = static_cast<std::int64_t>(kept[3])};
         entry.written = FileStamp{.inode = written[0], .size = written[1],
                                   .modified_ns = static_cast<std::int64_t>(written[2])};
+        entry.replacements = fields.size() == 6 ? numbers_of(fields[5], 1)[0] : 0;
         break;
       }
       case 'K': {

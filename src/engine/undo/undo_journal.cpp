@@ -208,6 +208,12 @@ void add_spec(Children& fields, const SearchSpec& spec) {
   for (const std::wstring& folder : spec.top_folders) add_text(fields, L"TopFolder", folder);
 }
 
+// Which front end made the run; journals from before it was kept do not say.
+std::wstring made_by_of(const XMLNode* run) {
+  const std::wstring* by = run->attribute(L"by");
+  return by == nullptr ? std::wstring() : *by;
+}
+
 // A run of the journal written before each run had a file of its own, with every file.
 std::unique_ptr<ReplaceCommand> read_old_run(const XMLNode* run) {
   using R = Reader;
@@ -456,6 +462,7 @@ void UndoJournal::Load(UndoStore& store) {
     std::time_t time;
     std::uint32_t changed, kept;
     bool undone;
+    std::wstring made_by;
   };
   std::vector<Entry> entries;
   read_journal_file(index_path_, index_format, [&](const XMLNode* root) {
@@ -469,7 +476,8 @@ void UndoJournal::Load(UndoStore& store) {
                                        Reader::number<int>(run, L"running") != 0},
                                   read_spec(run), static_cast<std::time_t>(Reader::number<std::int64_t>(run, L"time")),
                                   Reader::number<std::uint32_t>(run, L"changed"),
-                                  Reader::number<std::uint32_t>(run, L"kept"), undone});
+                                  Reader::number<std::uint32_t>(run, L"kept"), undone,
+                                  made_by_of(run)});
     }
   });
 
@@ -502,6 +510,7 @@ void UndoJournal::Load(UndoStore& store) {
     record->version = entry.state.version;
     auto command = std::make_unique<ReplaceCommand>(std::move(entry.spec), entry.time, entry.changed, entry.kept,
                                                     std::move(record));
+    command->set_made_by(std::move(entry.made_by));
     if (entry.state.running) stopped.push_back(command.get());
     list.push_back(std::move(command));
   }
@@ -552,6 +561,7 @@ void UndoJournal::end_stopped_run(ReplaceCommand& command) {
 void UndoJournal::Begin(const UndoStore& store, ReplaceCommand& command) {
   if (!loaded_) throw std::logic_error("the undo journal is written without having been read");
   if (!command.record()) command.set_record(record_for(next_id_++));
+  if (command.made_by().empty()) command.set_made_by(front_end_);
   write_index(store, &command);
 }
 
@@ -562,6 +572,7 @@ void UndoJournal::Save(const UndoStore& store, const ReplaceCommand* running) {
     for (const auto& command : *list)
       if (!command->record()) {
         command->set_record(record_for(next_id_++));
+        if (command->made_by().empty()) command->set_made_by(front_end_);
         command->record()->begin(command->files(), command->kept_matches());
         command->record()->ended();
       }
@@ -590,6 +601,7 @@ void UndoJournal::write_index(const UndoStore& store, const ReplaceCommand* runn
       add_number(run, L"changed", command.files_changed());
       add_number(run, L"kept", command.backups_kept());
       add_number(run, L"running", is_running ? 1 : 0);
+      if (!command.made_by().empty()) run->set_attribute(L"by", command.made_by());
       Children fields(document, run);
       add_spec(fields, command.spec());
       in_index[record.id] = Held{record.version, is_running};

@@ -11,10 +11,12 @@
 //
 //   <UndoJournal application="Corvasta" format="2" next="8">
 //     <Undo>                       runs that can be undone, oldest first
-//       <Run id="7" version="2" time="1765591502" changed="2" kept="2" running="0">
+//       <Run id="7" version="2" time="1765591502" changed="2" kept="2" running="0" by="cli">
 //         <Pattern>colou?r</Pattern>              changed: files it replaced, kept:
 //         <Replacement>hue</Replacement>          backups it holds, running: it has not
-//         <Encoding>UTF-8</Encoding>              ended (its process was stopped)
+//         <Encoding>UTF-8</Encoding>              ended (its process was stopped), by:
+//                                                 the front end that made it (none in
+//                                                 journals from before it was kept)
 //         <RootFolder>/home/me/notes</RootFolder>
 //         <IncludeFilter>*</IncludeFilter>
 //         <ExcludeFilter/>
@@ -99,6 +101,9 @@ class UndoJournal {
   // With running, that command is still under way (it is kept as running).
   void Save(const UndoStore& store, const ReplaceCommand* running = nullptr);
 
+  // The front end whose runs this process records ("window", "cli"), kept with each run.
+  void set_front_end(std::wstring name) { front_end_ = std::move(name); }
+
   // The index, as messages name the journal.
   const std::string& path() const { return index_path_; }
   // When the index was last written, for noticing another process's changes: its
@@ -117,6 +122,7 @@ class UndoJournal {
   void end_stopped_run(ReplaceCommand& command);
 
   std::string folder_;
+  std::wstring front_end_;
   std::string index_path_;
   std::string runs_folder_;
   int lock_fd_ = -1;

@@ -71,6 +71,8 @@ class JournalKeeper : public UndoKeeper {
   // Whether the journal could be read for the operation under way (or the hold).
   bool is_open() const { return open_; }
   const std::string& path() const { return journal_.path(); }
+  // The front end whose runs are recorded ("window", "cli").
+  void set_front_end(std::wstring name) { journal_.set_front_end(std::move(name)); }
 
  private:
   bool read(UndoStore& store);
