@@ -388,6 +388,7 @@ void CxShellTreeCtrl::on_current_changed(QTreeWidgetItem* current, QTreeWidgetIt
     m_reverting = true;
     setCurrentItem(previous);
     m_reverting = false;
+    m_move_refused = true;
     return;
   }
   if (!m_history_step && previous != nullptr) {
@@ -621,7 +622,12 @@ void CxShellTreeCtrl::keyPressEvent(QKeyEvent* event) {
       default: break;
     }
   }
+  // A key that moves the selection selects its target after the move was refused; the
+  // highlight goes back to the folder that stayed current.
+  m_move_refused = false;
   QTreeWidget::keyPressEvent(event);
+  if (std::exchange(m_move_refused, false) && currentItem() != nullptr)
+    selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 }  // namespace corvasta::ui

@@ -132,6 +132,7 @@ class CxShellTreeCtrl : public QTreeWidget {
   bool m_history_step = false;
   bool m_reverting = false;
   bool m_leave_confirmed = false;
+  bool m_move_refused = false;  // a move was refused while a key was handled
   QTreeWidgetItem* m_pressed_box = nullptr;
   bool m_press_refused = false;  // until the button is released
   bool m_deleting = false;

@@ -4,11 +4,14 @@
 #include <QDir>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
 #include "app/command_line.h"
+#include "app/desktop/instance_server.h"
 #include "app/desktop/application.h"
 #include "config/app_settings.h"
 #include "config/settings_file.h"
@@ -26,6 +29,9 @@
 #include "ui/screen_fit.h"
 #include "ui/service_hooks.h"
 #include "ui/splitter_pane.h"
+#include "ui/status_bar.h"
+#include "ui/filesys_explorer.h"
+#include "ui/folder_pane.h"
 
 using namespace corvasta;
 
@@ -215,6 +221,49 @@ class ApplicationTest : public QObject {
     going_on.frame()->close();
     going_on.finish();
     QCOMPARE(file_bytes(path), broken);
+  }
+
+  // A window that has run nothing asks nothing about the history's backups, even when the
+  // history holds runs of corvasta-cli: started with -f on the run's folder it shows that
+  // folder in the tree and the status bar, and Space ticks it; a hand-over ends at once.
+  void history_of_others_asks_nothing_at_start_or_hand_over() {
+    QTemporaryDir disk;
+    const QString data = disk.filePath(QStringLiteral("data")), other = disk.filePath(QStringLiteral("other"));
+    QVERIFY(QDir().mkpath(data) && QDir().mkpath(other));
+    write_file((data + QStringLiteral("/a.txt")).toStdWString(), "colour\n");
+    QProcess cli;
+    cli.start(QStringLiteral(CORVASTA_TEST_BINARY_DIR "/src/cli/corvasta-cli"),
+              {QStringLiteral("-s"), QStringLiteral("colour"), QStringLiteral("-r"), QStringLiteral("hue"), data});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 0);
+
+    CommandLine command_line = parse_command_line(join_arguments({L"-f", data.toStdWString()}));
+    command_line.config_file = L"history-of-others.xml";
+    Application application(command_line);
+    QTemporaryDir runtime;  // the hand-over's socket, this test's own
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    desktop::InstanceServer server([&application](const CommandLine& handed) { application.apply_command_line(handed); });
+    QVERIFY(application.start());
+    ui::MainFrame* frame = application.frame();
+    QVERIFY(QTest::qWaitForWindowActive(frame));
+    QVERIFY(asked_.isEmpty());
+    QCOMPARE(QString::fromStdWString(the_folder_source()->current_path()), data);
+    QTRY_COMPARE(frame->status()->message_pane()->text(), data);
+    ui::FilesysExplorer* tree = frame->findChild<ui::FolderPane*>()->tree();
+    QTest::keyClick(frame, Qt::Key_0, Qt::ControlModifier);
+    QTest::keyClick(tree, Qt::Key_Space);
+    std::vector<std::wstring> ticked;
+    the_folder_source()->checked_paths(ticked);
+    QCOMPARE(ticked, std::vector<std::wstring>{data.toStdWString()});
+
+    QProcess second;
+    second.start(QStringLiteral(CORVASTA_TEST_BINARY_DIR "/src/corvasta"), {QStringLiteral("-s"), QStringLiteral("-f"), other});
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 30000);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(QString::fromStdWString(the_folder_source()->current_path()), other);
+    QVERIFY(asked_.isEmpty());
+    QVERIFY(frame->close());
+    application.finish();
   }
 
   void command_line_sets_encoding_folder_and_test_file() {
