@@ -29,6 +29,7 @@
 #include "engine/setup/run_setup.h"
 #include "engine/undo/undo_store.h"
 #include "files/exceptions.h"
+#include "ui/change_view.h"
 #include "ui/command_ids.h"
 #include "ui/command_rules.h"
 #include "ui/main_frame.h"
@@ -419,77 +420,26 @@ void PreviewPage::add_change_rows(QTreeWidgetItem* row, const File& file) {
 }
 
 void PreviewPage::render_changes() {
-  view_->clear();
   change_blocks_.clear();
-  if (shown_file_ < 0) return;
+  if (shown_file_ < 0) return view_->clear();
   const File& file = files_[static_cast<std::size_t>(shown_file_)];
   // A preview that is no longer current is shown all in grey, still readable.
-  const bool greyed = state_ == State::out_of_date || state_ == State::replaced;
-  QTextCursor cursor(view_->document());
-  QTextCharFormat plain;
-  QTextCharFormat heading;
-  heading.setFontWeight(QFont::Bold);
-  const PreviewColours marks = colours();
-  QTextCharFormat failure;
-  failure.setForeground(marks.failure);
-  QTextCharFormat context;
-  context.setForeground(marks.context);
-  // Grey text, readable on the background the format has.
-  const auto grey = [&marks](QTextCharFormat& format) {
-    format.setForeground(format.hasProperty(QTextFormat::BackgroundBrush) ? marks.greyed_on(format.background().color())
-                                                                          : marks.greyed);
-  };
-  const auto shade = [greyed, &grey](QTextCharFormat format) {
-    if (greyed) grey(format);
-    return format;
-  };
-  const auto line = [&](const QString& text, const QTextCharFormat& format) {
-    if (cursor.position() > 0) cursor.insertBlock();
-    cursor.insertText(text, shade(format));
-  };
-  line(to_qt(file.path), heading);
-  if (!shown_failure_.empty()) {
-    line(to_qt(shown_failure_), failure);
-    return;
-  }
+  ChangeWriter writer(*view_, state_ == State::out_of_date || state_ == State::replaced);
+  writer.heading(to_qt(file.path));
+  if (!shown_failure_.empty()) return writer.failure(to_qt(shown_failure_));
   if (shown_changed_on_disk_)
-    line(QStringLiteral("This file has changed on disk since the preview: it is shown as it is now, and Replace "
-                        "Ticked will leave it as it is. Press F8 to preview again."),
-         failure);
+    writer.failure(QStringLiteral("This file has changed on disk since the preview: it is shown as it is now, and "
+                                  "Replace Ticked will leave it as it is. Press F8 to preview again."));
   for (std::size_t index = 0; index < shown_.changes.size(); ++index) {
     const ShownChange& change = shown_.changes[index];
     const bool ticked = !shown_changed_on_disk_ && file.change_ticked(index);
-    change_blocks_.push_back(cursor.block().blockNumber() + 1);
-    line(QStringLiteral("Line %1%2").arg(change.line).arg(ticked ? QString() : QStringLiteral(": left as it is")),
-         heading);
-    const auto number = [&](std::int64_t at) { return QStringLiteral("%1  ").arg(at, 7); };
-    std::int64_t at = change.line - static_cast<std::int64_t>(change.before.size());
-    for (const std::wstring& before : change.before) line(number(at++) + to_qt(before), context);
-    // The line before and after the change, the replaced text marked in each.
-    QTextCharFormat removed = plain, removed_mark = plain, added = plain, added_mark = plain;
-    removed.setBackground(marks.removed_line);
-    removed_mark.setBackground(ticked ? marks.removed_mark : marks.removed_line);
-    added.setBackground(marks.added_line);
-    added_mark.setBackground(marks.added_mark);
-    if (!ticked) {
-      for (QTextCharFormat* format : {&removed, &removed_mark, &added, &added_mark}) grey(*format);
-      added_mark.setFontStrikeOut(true);
-    }
-    line(QStringLiteral("- %1 ").arg(change.line, 6) + to_qt(change.head), removed);
-    cursor.insertText(to_qt(change.matched), shade(removed_mark));
-    cursor.insertText(to_qt(change.tail), shade(removed));
-    line(QStringLiteral("+ %1 ").arg(change.line, 6) + to_qt(change.head), added);
-    cursor.insertText(to_qt(change.replacement), shade(added_mark));
-    cursor.insertText(to_qt(change.tail), shade(added));
-    at = change.line + 1;
-    for (const std::wstring& after : change.after) line(number(at++) + to_qt(after), context);
-    line(QString(), plain);
+    change_blocks_.push_back(writer.change(
+        change, QStringLiteral("Line %1%2").arg(change.line).arg(ticked ? QString() : QStringLiteral(": left as it is")),
+        ticked));
   }
   if (shown_.not_shown != 0)
-    line(QStringLiteral("%1 not listed here: they are replaced with the file when it is ticked.")
-             .arg(count_text(shown_.not_shown, "more change is", "more changes are")),
-         context);
-  view_->moveCursor(QTextCursor::Start);
+    writer.context(QStringLiteral("%1 not listed here: they are replaced with the file when it is ticked.")
+                       .arg(count_text(shown_.not_shown, "more change is", "more changes are")));
 }
 
 void PreviewPage::scroll_to_change(int change) {
