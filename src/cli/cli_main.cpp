@@ -116,6 +116,10 @@ int run_cli(int argc, char** argv) {
     return exit_error;
   }
   if (options.action == Action::history) return journal.History(stdout);
+  if (options.action == Action::show) {
+    ConsoleDiff diffs(stdout, use_colour(options.colour));
+    return journal.Show(options.shown_run, diffs);
+  }
 
   InterruptContext context;
   ConsoleLog log(stdout, use_colour(options.colour), stderr);

@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "config/app_settings.h"
@@ -35,6 +36,7 @@ enum LongOnly {
   opt_undo,
   opt_redo,
   opt_history,
+  opt_show,
   opt_delete_undo_files,
   opt_force,
   opt_new_history,
@@ -77,6 +79,7 @@ const option long_options[] = {
     {"undo", no_argument, nullptr, opt_undo},
     {"redo", no_argument, nullptr, opt_redo},
     {"history", no_argument, nullptr, opt_history},
+    {"show", optional_argument, nullptr, opt_show},
     {"delete-undo-files", no_argument, nullptr, opt_delete_undo_files},
     {"force", no_argument, nullptr, opt_force},
     {"new-history", no_argument, nullptr, opt_new_history},
@@ -96,6 +99,16 @@ void choose_syntax(std::uint32_t& flags, std::uint32_t syntax_bit) {
 
 void choose(std::uint32_t& flags, std::uint32_t mask, std::uint32_t bit) { flags = (flags & ~mask) | bit; }
 
+// A run's number as --history shows it: digits only, from 1.
+bool read_run_number(const std::string& text, std::size_t& number) {
+  const char* end = text.data() + text.size();
+  std::size_t value = 0;
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || value == 0) return false;
+  number = value;
+  return true;
+}
+
 bool is_offered_encoding(const std::wstring& name) {
   const auto& names = encoding_names();
   return std::any_of(names.begin(), names.end(), [&](const wchar_t* offered) { return name == offered; });
@@ -108,7 +121,8 @@ bool is_offered_encoding(const std::wstring& name) {
 // blanks before its description.
 const char* usage_text() {
   return "Usage: corvasta-cli [OPTIONS] FOLDER...\n"
-         "  or:  corvasta-cli --undo [--force] | --redo | --history | --delete-undo-files\n"
+         "  or:  corvasta-cli --undo [--force] | --redo | --delete-undo-files\n"
+         "  or:  corvasta-cli --history | --show [N]\n"
          "Runs one Replace All over the files of each FOLDER that pass the filters.\n"
          "\n"
          "Options:\n"
@@ -160,7 +174,16 @@ const char* usage_text() {
          "      --force                with --undo: restore changed files too, discarding\n"
          "                             the changes\n"
          "      --redo                 run the newest undone run again, with new backups\n"
-         "      --history              list the recorded runs, newest first\n"
+         "      --history              list the recorded runs, numbered from 1, the newest;\n"
+         "                             \"backups kept\" counts the backups still on disk as\n"
+         "                             the run made them\n"
+         "      --show [N]             show what run N of --history changed (default 1, the\n"
+         "                             newest) as a unified diff in the form of --dry-run:\n"
+         "                             each file's backup against the file as it is now; a\n"
+         "                             file edited since the run gets a note, and its diff\n"
+         "                             holds those edits too; a file whose backup was\n"
+         "                             deleted or changed gets a note instead; files an\n"
+         "                             undo put back are left out; changes nothing\n"
          "      --delete-undo-files    delete every backup and forget every run\n"
          "      --new-history          with a Replace All, when the undo journal is damaged:\n"
          "                             keep it aside (renamed) and begin a new history\n"
@@ -188,7 +211,8 @@ const char* usage_text() {
          " 0  a file was replaced (or restored, or the command was done)\n"
          " 1  nothing changed, or there is nothing to undo or redo\n"
          " 2  a usage error, an invalid expression or filter, an undo journal that cannot\n"
-         "    be read or written, or a file that failed or was not restored\n";
+         "    be read or written, a run whose record is damaged, or a file that failed,\n"
+         "    was not restored or (--show) cannot be read\n";
 }
 
 namespace {
@@ -219,9 +243,15 @@ ParseResult parse_command_line(int argc, char** argv, const SettingsDefaults& de
   opterr = 0;
   int c;
   bool action_given = false;
+  bool shown_run_given = false;
+  const auto take_shown_run = [&](const std::string& text) {
+    if (!read_run_number(text, o.shown_run))
+      result.error = "--show: \"" + text + "\" is not a run's number; --history numbers the runs from 1, the newest";
+    shown_run_given = true;
+  };
   const auto choose_action = [&](Action action) {
     if (action_given && o.action != action)
-      result.error = "--dry-run, --undo, --redo, --history and --delete-undo-files exclude each other";
+      result.error = "--dry-run, --undo, --redo, --history, --show and --delete-undo-files exclude each other";
     o.action = action;
     action_given = true;
   };
@@ -284,6 +314,10 @@ ParseResult parse_command_line(int argc, char** argv, const SettingsDefaults& de
       case opt_undo: choose_action(Action::undo); break;
       case opt_redo: choose_action(Action::redo); break;
       case opt_history: choose_action(Action::history); break;
+      case opt_show:
+        choose_action(Action::show);
+        if (optarg != nullptr) take_shown_run(value);
+        break;
       case opt_delete_undo_files: choose_action(Action::delete_undo_files); break;
       case opt_force: o.force = true; break;
       case opt_new_history: o.new_history = true; break;
@@ -295,8 +329,14 @@ ParseResult parse_command_line(int argc, char** argv, const SettingsDefaults& de
     }
     if (!result.error.empty()) return result;
   }
+  // "--show 2" as well as "--show=2": the one operand of --show is its number.
+  const bool answers_alone = o.help || o.version || o.list_encodings || o.write_config_file;
+  if (o.action == Action::show && !shown_run_given && optind == argc - 1 && !answers_alone) {
+    take_shown_run(argv[optind++]);
+    if (!result.error.empty()) return result;
+  }
   for (int i = optind; i < argc; ++i) o.folders.push_back(from_utf8(argv[i]));
-  if (o.help || o.version || o.list_encodings || o.write_config_file) return result;
+  if (answers_alone) return result;
   if (o.force && o.action != Action::undo) result.error = "--force goes with --undo only";
   if (o.new_history && o.action != Action::replace) result.error = "--new-history goes with a Replace All only";
   else if (o.action != Action::replace && o.action != Action::dry_run) {

@@ -2,6 +2,7 @@
 // The command line of corvasta-cli, and how it sets the option and mode words that the
 // desktop program's controls would set.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,7 +14,7 @@ enum class ColourChoice { automatic, always, never };
 
 // What one call of the program does: a Replace All (or its preview), or one of the undo
 // journal's commands.
-enum class Action { replace, dry_run, undo, redo, history, delete_undo_files };
+enum class Action { replace, dry_run, undo, redo, history, show, delete_undo_files };
 
 struct CliOptions {
   std::wstring search;
@@ -31,6 +32,7 @@ struct CliOptions {
   bool list_encodings = false;  // --list-encodings: print the names -E takes, one a line
   Action action = Action::replace;
   bool force = false;  // --undo restores files changed since the run too
+  std::size_t shown_run = 1;  // --show N: the run's number in --history, 1 the newest
   bool new_history = false;  // a damaged undo journal is set aside for a new one
   std::optional<std::string> config_file;        // --config: read this settings file instead
   std::optional<std::string> write_config_file;  // --write-config: write the settings, then stop

@@ -96,11 +96,18 @@ ConsoleDiff::ConsoleDiff(std::FILE* out, bool colour) : out_(out), colour_(colou
   }
 }
 
-void ConsoleDiff::File(const std::wstring& path) {
+std::wstring ConsoleDiff::shown(const std::wstring& path) const {
   const bool below = !here_.empty() && path.size() > here_.size() && path.compare(0, here_.size(), here_) == 0;
-  const std::wstring shown = below ? path.substr(here_.size()) : path;
-  Write("\x1b[1m", L"--- " + shown);
-  Write("\x1b[1m", L"+++ " + shown);
+  return below ? path.substr(here_.size()) : path;
+}
+
+void ConsoleDiff::File(const std::wstring& path) {
+  Write("\x1b[1m", L"--- " + shown(path));
+  Write("\x1b[1m", L"+++ " + shown(path));
+}
+
+void ConsoleDiff::Note(const std::wstring& path, std::wstring_view text) {
+  Write(nullptr, shown(path) + L": " + std::wstring(text));
 }
 
 void ConsoleDiff::Line(DiffLineKind kind, std::wstring_view text) {

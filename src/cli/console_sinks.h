@@ -47,6 +47,13 @@ class ConsoleDiff : public DiffSink {
   ConsoleDiff(std::FILE* out, bool colour);
   void File(const std::wstring& path) override;
   void Line(DiffLineKind kind, std::wstring_view text) override;
+  // A line about a file between the diffs ("path: text"), uncoloured: patch passes over
+  // it as it passes over any line outside a hunk.
+  void Note(const std::wstring& path, std::wstring_view text);
+  // The path as the diff names it.
+  std::wstring shown(const std::wstring& path) const;
+  // Before a line on standard error, so that the two keep their order on one terminal.
+  void Flush() { std::fflush(out_); }
 
  private:
   void Write(const char* colour, std::wstring_view text);

@@ -2,13 +2,21 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "config/utf8_text.h"
+#include "engine/dry_run/text_comparison.h"
+#include "engine/dry_run/unified_diff.h"
 #include "engine/run/log_report.h"
+#include "engine/undo/run_history.h"
 #include "engine/undo/run_record.h"
 #include "engine/undo/undo_store.h"
+#include "files/exceptions.h"
+#include "files/text_file_load.h"
 
 namespace corvasta::cli {
 namespace {
@@ -34,6 +42,88 @@ std::string quoted(const std::wstring& text) {
     }
   }
   return to_utf8(out + L"\"");
+}
+
+// --history's line for a run up to what is left of it: its number, when it ran, its texts,
+// how many files it changed and whether it was undone.
+std::string history_line_start(std::size_t number, const HistoryRun& run) {
+  const ReplaceCommand& c = *run.command;
+  return std::to_string(number) + "  " + to_utf8(local_time_text(c.last_run())) + "  " + quoted(c.spec().pattern) +
+         " -> " + quoted(c.spec().replacement) + "  " + std::to_string(c.files_changed()) + " files changed  " +
+         (run.undone ? "undone" : "not undone") + "  ";
+}
+
+// --history's line for a run whose record cannot be used (load_files said why).
+std::string damaged_line(std::size_t number, const HistoryRun& run) {
+  const ReplaceCommand& c = *run.command;
+  return history_line_start(number, run) + "damaged: its record " + c.record()->path() +
+         " cannot be used: " + to_utf8(c.damage()) +
+         "; it cannot be undone or redone, and --delete-undo-files forgets it, deleting the backups its record "
+         "still names";
+}
+
+// A whole decoded text, read by position.
+class WholeText : public DiffText {
+ public:
+  explicit WholeText(std::wstring_view text) : text_(text) {}
+  std::int64_t length() const override { return static_cast<std::int64_t>(text_.size()); }
+  wchar_t at(std::int64_t position) const override { return text_[static_cast<std::size_t>(position)]; }
+
+ private:
+  std::wstring_view text_;
+};
+
+// The text of a file decoded as its run decoded it; nothing, with a line on standard error,
+// when it cannot be read or decoded.
+std::optional<std::wstring> read_as_run_did(const std::wstring& path, const std::wstring& encoding,
+                                            ConsoleDiff& diffs) {
+  std::wstring why;
+  try {
+    return load_text_file(path, encoding, std::numeric_limits<std::int64_t>::max()).text;
+  } catch (const errors::BaseException& error) {
+    why = error.message();
+  } catch (const std::exception& error) {
+    why = from_utf8(error.what());
+  }
+  diffs.Flush();
+  std::fprintf(stderr, "corvasta-cli: %s: %s\n", to_utf8(path).c_str(), to_utf8(why).c_str());
+  return std::nullopt;
+}
+
+// One file of a run as --show tells it: the diff from its backup to the file now, with a
+// note first when the file was edited since; a note alone when the backup is no longer the
+// run's. False when either version cannot be read.
+bool show_file(const FileEntry& entry, const std::wstring& encoding, ConsoleDiff& diffs) {
+  const FileState state = file_state(entry);
+  switch (state) {
+    case FileState::put_back: return true;  // no longer the run's
+    case FileState::backup_gone:
+      diffs.Note(entry.path,
+                 L"not shown: its backup " + diffs.shown(entry.backup) + L" was deleted since the Replace All");
+      return true;
+    case FileState::backup_changed:
+      diffs.Note(entry.path, L"not shown: its backup " + diffs.shown(entry.backup) +
+                                 L" was changed since the Replace All: it is no longer the backup the run made");
+      return true;
+    case FileState::changed_since:
+    case FileState::as_run_left: break;
+  }
+  const std::optional<std::wstring> before = read_as_run_did(entry.backup, encoding, diffs);
+  if (!before) return false;
+  const std::optional<std::wstring> now = read_as_run_did(entry.target, encoding, diffs);
+  if (!now) return false;
+  const std::vector<ChangedSpan> spans = compare_texts(*before, *now);
+  if (state == FileState::changed_since)
+    diffs.Note(entry.path, spans.empty() ? L"changed since the Replace All, back to its text from before the run"
+                                         : L"changed since the Replace All: the diff holds the later edits too");
+  const WholeText old_text(*before);
+  UnifiedDiff diff(old_text, entry.path, diffs);
+  for (const ChangedSpan& span : spans)
+    diff.Replace(span.old_begin, span.old_end,
+                 std::wstring_view(*now).substr(static_cast<std::size_t>(span.new_begin),
+                                                static_cast<std::size_t>(span.new_end - span.new_begin)));
+  diff.Finish();
+  return true;
 }
 
 }  // namespace
@@ -140,42 +230,59 @@ int JournalCommands::DeleteUndoFiles(ConsoleLog& log) {
 
 int JournalCommands::History(std::FILE* out) {
   if (!open_) return exit_error;
-  struct Line {
-    ReplaceCommand* command;
-    bool undone;
-  };
-  // Newest first: the undone runs in the order they were undone (the first undone ran
-  // last), then the others from the newest back.
-  std::vector<Line> lines;
-  const UndoStore& store = undo_store();
-  const auto add = [&lines](const std::unique_ptr<ReplaceCommand>& command, bool undone) {
-    lines.push_back({command.get(), undone});
-  };
-  for (const auto& command : store.redo_list()) add(command, true);
-  for (auto it = store.undo_list().rbegin(); it != store.undo_list().rend(); ++it) add(*it, false);
-  if (lines.empty()) {
+  const std::vector<HistoryRun> runs = runs_newest_first(undo_store());
+  if (runs.empty()) {
     std::fprintf(stderr, "corvasta-cli: no Replace All is recorded in %s\n", keeper_.path().c_str());
     return exit_replaced;
   }
   int status = exit_replaced;
-  for (const Line& line : lines) {
-    ReplaceCommand& c = *line.command;
-    // Each record is read, so that the count is the record's and a damaged one shows.
-    const bool readable = c.load_files(false);
-    const std::string run = to_utf8(local_time_text(c.last_run())) + "  " + quoted(c.spec().pattern) + " -> " +
-                            quoted(c.spec().replacement) + "  " + std::to_string(c.files_changed()) +
-                            " files changed  " + (line.undone ? "undone" : "not undone") + "  ";
-    if (readable) {
-      std::fprintf(out, "%s%u backups kept\n", run.c_str(), c.backups_kept());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    ReplaceCommand& c = *runs[i].command;
+    // Each record is read, so that the count is of the backups themselves and a damaged
+    // record shows.
+    if (c.load_files(false)) {
+      std::fprintf(out, "%s%zu backups kept\n", history_line_start(i + 1, runs[i]).c_str(), backups_on_disk(c));
       continue;
     }
-    const std::string damaged = run + "damaged: its record " + c.record()->path() + " cannot be used: " + to_utf8(c.damage()) +
-                                "; it cannot be undone or redone, and --delete-undo-files forgets it, deleting "
-                                "the backups its record still names";
-    std::fprintf(out, "%s\n", damaged.c_str());
-    std::fprintf(stderr, "corvasta-cli: %s\n", damaged.c_str());
+    std::fprintf(out, "%s\n", damaged_line(i + 1, runs[i]).c_str());
+    std::fprintf(stderr, "corvasta-cli: %s\n", damaged_line(i + 1, runs[i]).c_str());
     status = exit_error;
   }
+  return status;
+}
+
+int JournalCommands::Show(std::size_t number, ConsoleDiff& diffs) {
+  if (!open_) return exit_error;
+  const std::vector<HistoryRun> runs = runs_newest_first(undo_store());
+  if (number == 0 || number > runs.size()) {
+    if (runs.empty())
+      std::fprintf(stderr, "corvasta-cli: there is no run %zu: no Replace All is recorded in %s\n", number,
+                   keeper_.path().c_str());
+    else
+      std::fprintf(stderr, "corvasta-cli: there is no run %zu: the history holds %zu run%s (--history lists them)\n",
+                   number, runs.size(), runs.size() == 1 ? "" : "s");
+    return exit_error;
+  }
+  const HistoryRun& run = runs[number - 1];
+  ReplaceCommand& c = *run.command;
+  if (!c.load_files(false)) {
+    std::fprintf(stderr, "corvasta-cli: %s\n", damaged_line(number, run).c_str());
+    return exit_error;
+  }
+  if (run.undone) {
+    // Redo takes the undone runs back oldest first: those that ran before this one come
+    // back first.
+    std::size_t redone_first = 0;
+    for (std::size_t i = number; i < runs.size() && runs[i].undone; ++i) ++redone_first;
+    std::printf("run %zu was undone: its files are as they were before it; --redo makes it again", number);
+    if (redone_first > 0)
+      std::printf(" after the %zu undone run%s before it", redone_first, redone_first == 1 ? "" : "s");
+    std::printf("\n");
+    return exit_replaced;
+  }
+  int status = exit_replaced;
+  for (const FileEntry& entry : c.files())
+    if (!show_file(entry, c.spec().encoding, diffs)) status = exit_error;
   return status;
 }
 

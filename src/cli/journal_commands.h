@@ -7,6 +7,7 @@
 // log given, which must be the published log sink; the command context must be published
 // too. Exit status: 0 done, 1 nothing to do or nothing changed, 2 an error (a red line).
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 
@@ -61,8 +62,13 @@ class JournalCommands {
   // Runs the newest undone run again, with new backups.
   int Redo(ConsoleLog& log);
   int DeleteUndoFiles(ConsoleLog& log);
-  // One line per recorded run, newest first, from the journal's index alone.
+  // One line per recorded run, numbered from 1, the newest; each run's record is read for
+  // its count of backups still on disk.
   int History(std::FILE* out);
+  // What run number (as History numbers it) changed, as a unified diff of each file's
+  // backup against the file now, both decoded with the run's encoding; a note for each
+  // file edited since the run or whose backup is no longer the run's. Reads only.
+  int Show(std::size_t number, ConsoleDiff& diffs);
   // A Replace All that the journal keeps, as the store keeps it, when it changed files.
   // Returns the run's exit status.
   int Replace(ConsoleLog& log, std::unique_ptr<ReplaceCommand> command);

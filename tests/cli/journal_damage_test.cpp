@@ -72,6 +72,11 @@ TEST(DamagedRecord, IsShownRefusedAndItsKnownBackupsDeleted) {
     EXPECT_NE(history.out.find(shown), std::string::npos) << history.out;
     EXPECT_NE(history.err.find("corvasta-cli: "), std::string::npos);
     EXPECT_NE(history.err.find(shown), std::string::npos) << history.err;
+    // --show has no diff to give, only the same line, and changes nothing either.
+    const CliRun show = t.cli("--show");
+    EXPECT_EQ(show.status, 2);
+    EXPECT_EQ(show.out, "");
+    EXPECT_EQ(show.err, history.err);
 
     // Nothing restored, nothing counted as undone.
     const CliRun undo = t.cli("--undo");

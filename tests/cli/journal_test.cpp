@@ -289,8 +289,14 @@ TEST(UndoJournal, HistoryListsTheRunsNewestFirst) {
   const CliRun history = t.cli("--history");
   EXPECT_EQ(history.status, 0) << history.err;
   EXPECT_EQ(timeless(history.out),
-            "T  \"tw\\\\w+\" -> \"line\\t\\\"2\\\"\"  1 files changed  undone  0 backups kept\n"
-            "T  \"colou?r\" -> \"hue\"  2 files changed  not undone  2 backups kept\n");
+            "1  T  \"tw\\\\w+\" -> \"line\\t\\\"2\\\"\"  1 files changed  undone  0 backups kept\n"
+            "2  T  \"colou?r\" -> \"hue\"  2 files changed  not undone  2 backups kept\n");
+
+  // The count is of the backups on disk: one deleted by hand no longer counts.
+  fs::remove(t.dir / "top/sub/c.txt-00");
+  EXPECT_EQ(timeless(t.cli("--history").out),
+            "1  T  \"tw\\\\w+\" -> \"line\\t\\\"2\\\"\"  1 files changed  undone  0 backups kept\n"
+            "2  T  \"colou?r\" -> \"hue\"  2 files changed  not undone  1 backups kept\n");
 }
 
 // Each run keeps which front end made it and each file's count of replacements; a journal
@@ -526,10 +532,11 @@ TEST(UndoJournal, BackupChangedByHandIsLeftAlone) {
     EXPECT_EQ(fs::exists(backup), change.remains);
     if (change.remains) {
       EXPECT_EQ(read_file(backup), left);
-      // The run keeps the backup it refused: still listed, still in the history, and never
-      // taken to make room. --force leaves it to the user, visible.
+      // The run keeps the backup it refused: still listed, still in the history (which no
+      // longer counts it as the run's backup), and never taken to make room. --force leaves
+      // it to the user, visible.
       const CliRun history = t.cli("--history");
-      EXPECT_NE(history.out.find("not undone  1 backups kept"), std::string::npos) << history.out;
+      EXPECT_NE(history.out.find("not undone  0 backups kept"), std::string::npos) << history.out;
       EXPECT_NE(read_file(t.dir / "top/.hidden").find("a.txt-00"), std::string::npos);
       const CliRun forced = t.cli("--undo --force");
       EXPECT_EQ(forced.status, 2);
