@@ -32,6 +32,7 @@ constexpr std::pair<unsigned, std::wstring_view> table[] = {
     {string_id::text_limit_exceeded, L"Action would exceed the limit on text in this control"},
     {string_id::did_you_know, L"Did you know ..."},
     {string_id::preview_tab, L"Preview"},
+    {string_id::history_tab, L"History"},
     // The Options tab's headings and items, in the order the tab shows them.
     {512, L"Regular expression syntax:"},
     {513, L"Perl/ECMAScript"},

@@ -28,6 +28,7 @@ inline constexpr unsigned correct_wildcard_regex = 418;
 inline constexpr unsigned text_limit_exceeded = 419;
 inline constexpr unsigned did_you_know = 421;
 inline constexpr unsigned preview_tab = 422;
+inline constexpr unsigned history_tab = 423;
 // Appended to an Options tab item's text while a screen reader runs.
 inline constexpr unsigned state_off_marker = 592;
 inline constexpr unsigned state_on_marker = 593;

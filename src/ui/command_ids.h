@@ -42,6 +42,7 @@ inline constexpr unsigned check_for_updates = 32823;
 inline constexpr unsigned preview = 32824;
 inline constexpr unsigned replace_ticked = 32825;
 inline constexpr unsigned preview_tab = 32826;
+inline constexpr unsigned history_tab = 32827;
 inline constexpr unsigned recent_folder_first = 57616;  // to recent_folder_first + 7
 inline constexpr unsigned recent_folder_count = 8;
 inline constexpr unsigned about = 57664;

@@ -52,6 +52,7 @@ const std::vector<CommandSpec>& command_specs() {
       {log_tab, "&Log Tab\tCtrl+5", {key(Qt::CTRL | Qt::Key_5)}},
       {test_tab, "T&est Tab\tCtrl+6", {key(Qt::CTRL | Qt::Key_6)}},
       {preview_tab, "Previe&w Tab\tCtrl+7", {key(Qt::CTRL | Qt::Key_7)}},
+      {history_tab, "Hi&story Tab\tCtrl+8", {key(Qt::CTRL | Qt::Key_8)}},
       {refresh_folders, "Refres&h Folders\tF5", {key(Qt::Key_F5)}},
       // The plus/equals key: Ctrl+= where plus needs Shift, Ctrl++ where it does not.
       {increase_font,
@@ -79,7 +80,7 @@ const std::vector<CommandGroup>& menu_layout() {
       {"&Edit", {replace_all, preview, replace_ticked, cancel, 0, undo, redo, 0, test_find, test_subexpressions, test_replace, 0, clear_log}},
       {"&View",
        {standard_toolbar, font_toolbar, 0, next_pane, previous_pane, 0, folder_selector, replace_tab, options_tab, log_tab,
-        test_tab, preview_tab, 0, refresh_folders}},
+        test_tab, preview_tab, history_tab, 0, refresh_folders}},
       {"&Configure", {increase_font, decrease_font, fixed_pitch_font}},
       {"&Help", {help_topics, tip_of_the_day, 0, forums, check_for_updates, 0, about}},
   };

@@ -10,6 +10,7 @@
 #include "ui/form_replace.h"
 #include "ui/log_page.h"
 #include "ui/options_page.h"
+#include "ui/history_page.h"
 #include "ui/preview_page.h"
 #include "ui/question.h"
 #include "ui/test_pane.h"
@@ -25,6 +26,7 @@ PlaceFactories default_place_factories() {
       .log_page = [](QWidget* parent) -> QWidget* { return new LogPage(parent); },
       .test_page = [](QWidget* parent) -> QWidget* { return new TestPane(parent); },
       .preview_page = [](QWidget* parent) -> QWidget* { return new PreviewPage(parent); },
+      .history_page = [](QWidget* parent) -> QWidget* { return new HistoryPage(parent); },
   };
 }
 

@@ -23,6 +23,7 @@ struct PlaceFactories {
   std::function<QWidget*(QWidget* parent)> log_page;
   std::function<QWidget*(QWidget* parent)> test_page;
   std::function<QWidget*(QWidget* parent)> preview_page;
+  std::function<QWidget*(QWidget* parent)> history_page;
 };
 
 // The factories in use; starts with the defaults.

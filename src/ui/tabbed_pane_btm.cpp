@@ -18,6 +18,10 @@ TabbedPaneBtm::TabbedPaneBtm(QWidget* parent) : TabbedPane(parent) {
     const int preview = add_page(place_factories().preview_page(tabs()), string_text(string_id::preview_tab));
     if (preview >= 0) add_activate_command(command_id::preview_tab, preview);
   }
+  if (place_factories().history_page && tabs()->count() > 0) {
+    const int history = add_page(place_factories().history_page(tabs()), string_text(string_id::history_tab));
+    if (history >= 0) add_activate_command(command_id::history_tab, history);
+  }
 }
 
 }  // namespace corvasta::ui

@@ -1,6 +1,6 @@
 #pragma once
-// The lower tabbed pane: the Log page, the Test page and the Preview page (Ctrl+5, Ctrl+6,
-// Ctrl+7).
+// The lower tabbed pane: the Log page, the Test page, the Preview page and the History page
+// (Ctrl+5, Ctrl+6, Ctrl+7, Ctrl+8).
 
 #include "ui/tabbed_pane.h"
 

@@ -125,7 +125,7 @@ class MainFrameTest : public QObject {
          "Test Sub-e&xpressions\tCtrl+F3", "Test R&eplace\tF4", "-", "Clear &Log"},
         {"Standard &Toolbar", "&Font Toolbar", "-", "&Next Pane\tF6", "&Previous Pane\tShift+F6", "-",
          "&Folder Selector\tCtrl+0", "&Replace Tab\tCtrl+1", "&Options Tab\tCtrl+2", "&Log Tab\tCtrl+5",
-         "T&est Tab\tCtrl+6", "Previe&w Tab\tCtrl+7", "-", "Refres&h Folders\tF5"},
+         "T&est Tab\tCtrl+6", "Previe&w Tab\tCtrl+7", "Hi&story Tab\tCtrl+8", "-", "Refres&h Folders\tF5"},
         {"&Increase font size\tCtrl++", "&Decrease font size\tCtrl+-", "&Set fixed pitch font\tCtrl+M"},
         {"&Help Topics\tCtrl+F1", "Tip of the &Day", "-", "&Forums", "&Check for updates...", "-",
          "&About Corvasta..."},

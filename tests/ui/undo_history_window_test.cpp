@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -18,6 +21,7 @@
 #include "ui/filesys_explorer.h"
 #include "ui/folder_pane.h"
 #include "ui/form_replace.h"
+#include "ui/history_page.h"
 #include "ui/journal_question.h"
 #include "ui/log_page.h"
 #include "ui/main_frame.h"
@@ -71,6 +75,7 @@ class UndoHistoryWindowTest : public QObject {
   // A window as a new start makes it: the history it holds is the journal's.
   void start_window() {
     keeper = std::make_unique<JournalKeeper>(journal_reports);
+    keeper->set_front_end(L"window");
     undo_store().set_keeper(keeper.get());
     undo_store().Refresh();
     frame = std::make_unique<MainFrame>();
@@ -100,6 +105,25 @@ class UndoHistoryWindowTest : public QObject {
     frame->update_commands();
     QVERIFY(action(command_id::replace_all)->isEnabled());
     press(Qt::Key_F9);
+  }
+  HistoryPage* history() const { return frame->findChild<HistoryPage*>(); }
+  // The History tab brought to the front by its key.
+  void open_history() {
+    press(Qt::Key_8, Qt::ControlModifier);
+    QTRY_VERIFY(history()->isVisible());
+  }
+  // A row of a list as its columns' texts, joined by "|".
+  static QString row_text(QTreeWidget* list, int row) {
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    if (item == nullptr) return {};
+    QStringList texts;
+    for (int column = 0; column < list->columnCount(); ++column) texts << item->text(column);
+    return texts.join(QLatin1Char('|'));
+  }
+  // The run's row without its time.
+  QString run_row(int row) { return row_text(history()->run_list(), row).section(QLatin1Char('|'), 1); }
+  void select_run(int row) {
+    history()->run_list()->setCurrentItem(history()->run_list()->topLevelItem(row));
   }
   bool undo_enabled() {
     frame->update_commands();
@@ -259,6 +283,68 @@ class UndoHistoryWindowTest : public QObject {
     const bool kept = answer == QMessageBox::No;
     QCOMPARE(disk.exists(QStringLiteral("one/a.txt-00")), kept);
     QCOMPARE(cli({QStringLiteral("--history")}).out.contains(QStringLiteral("not undone  1 backups kept")), kept);
+  }
+
+  // The tab lists the runs of both front ends newest first, each run's files with their
+  // counts and what became of them, and a file's changes; it follows corvasta-cli.
+  void history_tab_shows_runs_files_and_changes() {
+    replace_in_window(QStringLiteral("colour"), QStringLiteral("hue"));
+    QCOMPARE(cli_replace(QStringLiteral("colour"), QStringLiteral("hue"), QStringLiteral("two")).status, 0);
+    open_history();
+    QCOMPARE(history()->run_list()->topLevelItemCount(), 2);
+    QCOMPARE(run_row(0), QStringLiteral("colour \u2192 hue|%1|1|done|corvasta-cli").arg(disk.path(QStringLiteral("two"))));
+    QCOMPARE(run_row(1), QStringLiteral("colour \u2192 hue|%1|1|done|window").arg(disk.path(QStringLiteral("one"))));
+    // The newest run is shown at once, with its first file's change.
+    QCOMPARE(row_text(history()->file_list(), 0), disk.path(QStringLiteral("two/b.txt")) + QStringLiteral("|1|"));
+    QString shown = history()->changes_view()->toPlainText();
+    QVERIFY2(shown.contains(QStringLiteral("-      1 colour two")) && shown.contains(QStringLiteral("+      1 hue two")),
+             qPrintable(shown));
+
+    // Edited by hand after the run: marked, and its view says so.
+    disk.file(QStringLiteral("two/b.txt"), "hue two, edited\n");
+    select_run(1);
+    select_run(0);
+    QCOMPARE(row_text(history()->file_list(), 0),
+             disk.path(QStringLiteral("two/b.txt")) + QStringLiteral("|1|changed since the run"));
+    shown = history()->changes_view()->toPlainText();
+    QVERIFY2(shown.contains(QStringLiteral("has changed since the run")) &&
+                 shown.contains(QStringLiteral("+      1 hue two, edited")),
+             qPrintable(shown));
+    // A backup deleted by hand.
+    QVERIFY(QFile::remove(disk.path(QStringLiteral("one/a.txt-00"))));
+    select_run(1);
+    QCOMPARE(row_text(history()->file_list(), 0), disk.path(QStringLiteral("one/a.txt")) + QStringLiteral("|1|backup gone"));
+    QVERIFY(history()->changes_view()->toPlainText().contains(QStringLiteral("is gone")));
+
+    // A run of corvasta-cli while the tab is open comes in on top, the selection kept.
+    QCOMPARE(cli_replace(QStringLiteral("two"), QStringLiteral("2"), QStringLiteral("two")).status, 0);
+    QTRY_COMPARE(history()->run_list()->topLevelItemCount(), 3);
+    QCOMPARE(run_row(0), QStringLiteral("two \u2192 2|%1|1|done|corvasta-cli").arg(disk.path(QStringLiteral("two"))));
+    QCOMPARE(history()->run_list()->currentItem(), history()->run_list()->topLevelItem(2));
+  }
+
+  // "Undo to here" on the oldest of three runs undoes all three, newest first, through the
+  // usual Undo; "Redo to here" on the middle one redoes the two oldest.
+  void undo_and_redo_to_here() {
+    replace_in_window(QStringLiteral("colour"), QStringLiteral("hue"));
+    QCOMPARE(cli_replace(QStringLiteral("one"), QStringLiteral("1"), QStringLiteral("one")).status, 0);
+    QCOMPARE(cli_replace(QStringLiteral("colour"), QStringLiteral("hue"), QStringLiteral("two")).status, 0);
+    open_history();
+    QCOMPARE(history()->run_list()->topLevelItemCount(), 3);
+    select_run(2);
+    QVERIFY(!history()->redo_button()->isEnabled());
+    QTest::mouseClick(history()->undo_button(), Qt::LeftButton);
+    QCOMPARE(disk.read(QStringLiteral("one/a.txt")), QByteArray("colour one\n"));
+    QCOMPARE(disk.read(QStringLiteral("two/b.txt")), QByteArray("colour two\n"));
+    for (int row = 0; row < 3; ++row) QVERIFY2(run_row(row).endsWith(QStringLiteral("|undone|") + run_row(row).section(QLatin1Char('|'), -1)), qPrintable(run_row(row)));
+    QCOMPARE(history()->run_list()->currentItem(), history()->run_list()->topLevelItem(2));
+    select_run(1);
+    QVERIFY(!history()->undo_button()->isEnabled());
+    QTest::mouseClick(history()->redo_button(), Qt::LeftButton);
+    QCOMPARE(disk.read(QStringLiteral("one/a.txt")), QByteArray("hue 1\n"));
+    QCOMPARE(disk.read(QStringLiteral("two/b.txt")), QByteArray("colour two\n"));
+    QVERIFY(run_row(0).contains(QStringLiteral("|undone|")));
+    QVERIFY(run_row(1).contains(QStringLiteral("|done|")) && run_row(2).contains(QStringLiteral("|done|")));
   }
 
   // A file edited since its run is restored only after Yes; No leaves it and its backup,

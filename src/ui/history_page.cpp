@@ -1,0 +1,364 @@
+#include "ui/history_page.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/resource_strings.h"
+#include "config/utf8_text.h"
+#include "engine/dry_run/text_comparison.h"
+#include "engine/run/log_report.h"
+#include "engine/undo/run_record.h"
+#include "engine/undo/undo_store.h"
+#include "files/exceptions.h"
+#include "files/text_file_load.h"
+#include "ui/change_view.h"
+#include "ui/command_ids.h"
+#include "ui/main_frame.h"
+#include "ui/places.h"
+#include "ui/program_font.h"
+#include "ui/qt_text.h"
+#include "ui/question.h"
+
+namespace corvasta::ui {
+namespace {
+
+constexpr int entry_role = Qt::UserRole;
+// Changes written into the view for one file at most: enough to read, quick to show.
+constexpr std::size_t shown_change_limit = 500;
+constexpr int shortened_text = 40;
+
+QString one_line(const std::wstring& text) {
+  QString shown = to_qt(text);
+  shown.replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QChar(0x21b5));
+  return shown;
+}
+
+QString shortened(const QString& text) {
+  return text.size() <= shortened_text ? text : text.left(shortened_text - 1) + QChar(0x2026);
+}
+
+QString folders_of(const SearchSpec& spec) {
+  QStringList folders;
+  for (const std::wstring& folder : spec.top_folders) folders << to_qt(folder);
+  if (folders.isEmpty() && !spec.root_folder.empty()) folders << to_qt(spec.root_folder);
+  return folders.join(QStringLiteral("; "));
+}
+
+QString state_text(RunState state) {
+  switch (state) {
+    case RunState::done: return QStringLiteral("done");
+    case RunState::partly_undone: return QStringLiteral("partly undone");
+    case RunState::undone: return QStringLiteral("undone");
+  }
+  return {};
+}
+
+QString front_end_text(const std::wstring& made_by) {
+  if (made_by == L"window") return QStringLiteral("window");
+  if (made_by == L"cli") return QStringLiteral("corvasta-cli");
+  return to_qt(made_by);
+}
+
+QString file_mark(FileState state) {
+  switch (state) {
+    case FileState::as_run_left: return {};
+    case FileState::changed_since: return QStringLiteral("changed since the run");
+    case FileState::backup_gone: return QStringLiteral("backup gone");
+    case FileState::backup_changed: return QStringLiteral("backup changed");
+    case FileState::put_back: return QStringLiteral("put back");
+  }
+  return {};
+}
+
+}  // namespace
+
+HistoryPage::HistoryPage(QWidget* parent)
+    : BorderPane(parent),
+      status_(new QLabel),
+      runs_(new QTreeWidget),
+      files_(new QTreeWidget),
+      view_(new QTextEdit),
+      undo_button_(new QPushButton(QStringLiteral("&Undo to here"))),
+      redo_button_(new QPushButton(QStringLiteral("Re&do to here"))),
+      follow_timer_(new QTimer(this)) {
+  setObjectName(QStringLiteral("History"));
+  setAccessibleName(string_text(string_id::history_tab));
+  set_help_topic(this, QStringLiteral("UIHistory.htm"));
+
+  status_->setObjectName(QStringLiteral("HistoryStatus"));
+  status_->setWordWrap(true);
+  status_->setMargin(3);
+
+  runs_->setObjectName(QStringLiteral("HistoryRuns"));
+  runs_->setAccessibleName(QStringLiteral("Runs, newest first"));
+  runs_->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Search \u2192 replacement"), QStringLiteral("Folders"),
+                          QStringLiteral("Files changed"), QStringLiteral("State"), QStringLiteral("Made by")});
+  runs_->setRootIsDecorated(false);
+  runs_->setUniformRowHeights(true);
+  runs_->setTextElideMode(Qt::ElideMiddle);
+  runs_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  runs_->header()->setSectionResizeMode(2, QHeaderView::Stretch);
+  runs_->header()->setStretchLastSection(false);
+
+  files_->setObjectName(QStringLiteral("HistoryFiles"));
+  files_->setAccessibleName(QStringLiteral("Files of the run"));
+  files_->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Replacements"), QStringLiteral("Since")});
+  files_->setRootIsDecorated(false);
+  files_->setUniformRowHeights(true);
+  files_->setTextElideMode(Qt::ElideMiddle);  // a long path keeps its file name in view
+  files_->header()->setStretchLastSection(false);
+  files_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  files_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  files_->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+
+  view_->setObjectName(QStringLiteral("HistoryChanges"));
+  view_->setAccessibleName(QStringLiteral("Changes of the file since the run's backup"));
+  view_->setReadOnly(true);
+  view_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  view_->setFocusPolicy(Qt::StrongFocus);
+  view_->setTabChangesFocus(true);
+  view_->setLineWrapMode(QTextEdit::NoWrap);
+  view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+
+  undo_button_->setObjectName(QStringLiteral("UndoToHere"));
+  undo_button_->setToolTip(QStringLiteral("Undo every run above the selected one, and that run, newest first"));
+  redo_button_->setObjectName(QStringLiteral("RedoToHere"));
+  redo_button_->setToolTip(QStringLiteral("Redo every undone run below the selected one, and that run, oldest first"));
+
+  auto* lower = new QSplitter(Qt::Horizontal);
+  lower->addWidget(files_);
+  lower->addWidget(view_);
+  lower->setStretchFactor(0, 2);
+  lower->setStretchFactor(1, 3);
+  auto* splitter = new QSplitter(Qt::Vertical);
+  splitter->addWidget(runs_);
+  splitter->addWidget(lower);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 2);
+  auto* body = new QWidget;
+  auto* layout = new QVBoxLayout(body);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(3);
+  // The buttons beside the status line, so that a low pane still shows them.
+  auto* top = new QHBoxLayout;
+  top->addWidget(status_, 1);
+  top->addWidget(undo_button_, 0, Qt::AlignTop);
+  top->addWidget(redo_button_, 0, Qt::AlignTop);
+  layout->addLayout(top);
+  layout->addWidget(splitter, 1);
+  set_body(body);
+  body->setFocusProxy(runs_);
+  setFocusProxy(runs_);
+  setTabOrder(runs_, files_);
+  setTabOrder(files_, view_);
+  setTabOrder(view_, undo_button_);
+  setTabOrder(undo_button_, redo_button_);
+
+  connect(runs_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (!filling_) show_run(item == nullptr ? -1 : runs_->indexOfTopLevelItem(item));
+  });
+  connect(files_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (!filling_) show_file(item == nullptr ? -1 : item->data(0, entry_role).toInt());
+  });
+  connect(undo_button_, &QPushButton::clicked, this, &HistoryPage::undo_to_here);
+  connect(redo_button_, &QPushButton::clicked, this, &HistoryPage::redo_to_here);
+  connect(follow_timer_, &QTimer::timeout, this, [this] {
+    if (!isVisible()) return follow_timer_->stop();
+    undo_store().Refresh();  // what another process did meanwhile (not while a command runs)
+    refresh();
+  });
+
+  runs_font_ = std::make_unique<PageFont>(*runs_);
+  files_font_ = std::make_unique<PageFont>(*files_);
+  view_font_ = std::make_unique<PageFont>(*view_);
+  add_command(command_id::fonts_changed, {.run = [this] {
+                runs_font_->apply(*runs_);
+                files_font_->apply(*files_);
+                view_font_->apply(*view_);
+              }});
+  update_buttons();
+}
+
+HistoryPage::~HistoryPage() = default;
+
+void HistoryPage::showEvent(QShowEvent* event) {
+  BorderPane::showEvent(event);
+  undo_store().Refresh();
+  refresh();
+  follow_timer_->start(follow_interval_ms);
+}
+
+HistoryPage::Signature HistoryPage::signature_of(const std::vector<HistoryRun>& runs) {
+  Signature signature;
+  for (const HistoryRun& run : runs) {
+    const RunRecord* record = run.command->record().get();
+    signature.emplace_back(run.command, record ? record->id : 0, record ? record->version : 0, run.undone,
+                           run.command->backups_kept(), run.command->files_changed());
+  }
+  return signature;
+}
+
+void HistoryPage::refresh() {
+  std::vector<HistoryRun> runs = runs_newest_first(undo_store());
+  Signature signature = signature_of(runs);
+  if (signature == signature_ && runs_->topLevelItemCount() == static_cast<int>(runs.size())) return update_buttons();
+  // The run selected before stays selected, wherever it now is.
+  const RunRecord* selected = nullptr;
+  if (shown_run_ >= 0 && shown_run_ < static_cast<int>(runs_shown_.size()))
+    selected = runs_shown_[static_cast<std::size_t>(shown_run_)].command->record().get();
+  runs_shown_ = std::move(runs);
+  signature_ = std::move(signature);
+  fill_runs();
+  int index = 0;
+  for (std::size_t i = 0; i < runs_shown_.size() && selected != nullptr; ++i)
+    if (runs_shown_[i].command->record().get() == selected) index = static_cast<int>(i);
+  if (!runs_shown_.empty()) runs_->setCurrentItem(runs_->topLevelItem(index));
+  show_run(runs_shown_.empty() ? -1 : index);
+}
+
+void HistoryPage::fill_runs() {
+  filling_ = true;
+  runs_->clear();
+  QList<QTreeWidgetItem*> rows;
+  for (const HistoryRun& run : runs_shown_) {
+    const ReplaceCommand& command = *run.command;
+    const SearchSpec& spec = command.spec();
+    const QString change = one_line(spec.pattern) + QStringLiteral(" \u2192 ") + one_line(spec.replacement);
+    auto* row = new QTreeWidgetItem(
+        {to_qt(local_time_text(command.last_run())),
+         shortened(one_line(spec.pattern)) + QStringLiteral(" \u2192 ") + shortened(one_line(spec.replacement)),
+         folders_of(spec), QString::number(command.files_changed()), state_text(run_state(run)),
+         front_end_text(command.made_by())});
+    row->setToolTip(1, change);
+    row->setToolTip(2, folders_of(spec));
+    row->setTextAlignment(3, Qt::AlignRight);
+    rows << row;
+  }
+  runs_->addTopLevelItems(rows);
+  filling_ = false;
+  status_->setText(runs_shown_.empty() ? QStringLiteral("No Replace All is recorded: the history is empty.")
+                                       : QStringLiteral("%1 runs, newest first: select one to see its files.")
+                                             .arg(runs_shown_.size()));
+}
+
+int HistoryPage::selected_run() const { return shown_run_; }
+
+void HistoryPage::show_run(int index) {
+  shown_run_ = index;
+  filling_ = true;
+  files_->clear();
+  filling_ = false;
+  view_->clear();
+  update_buttons();
+  if (index < 0 || index >= static_cast<int>(runs_shown_.size())) return;
+  const HistoryRun& run = runs_shown_[static_cast<std::size_t>(index)];
+  ReplaceCommand& command = *run.command;
+  if (!command.load_files(false)) {
+    ChangeWriter writer(*view_, false);
+    writer.failure(QStringLiteral("The record of this run cannot be used: %1. It cannot be undone or redone; Delete "
+                                  "Undo Files forgets it.")
+                       .arg(to_qt(command.damage())));
+    return;
+  }
+  QList<QTreeWidgetItem*> rows;
+  const std::vector<FileEntry>& entries = command.files();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const FileEntry& entry = entries[i];
+    if (entry.backup.empty() && entry.replacements == 0) continue;  // searched, not changed
+    const QString mark = file_mark(file_state(entry));
+    auto* row = new QTreeWidgetItem(
+        {to_qt(entry.path), entry.replacements == 0 ? QString() : QString::number(entry.replacements), mark});
+    row->setData(0, entry_role, static_cast<int>(i));
+    row->setToolTip(0, to_qt(entry.path));
+    row->setTextAlignment(1, Qt::AlignRight);
+    rows << row;
+  }
+  filling_ = true;
+  files_->addTopLevelItems(rows);
+  filling_ = false;
+  if (run.undone) {
+    ChangeWriter writer(*view_, false);
+    writer.context(QStringLiteral("This run was undone: its files are as they were before it. Redo to here makes it "
+                                  "again."));
+  } else if (!rows.isEmpty()) {
+    files_->setCurrentItem(rows.front());
+    show_file(rows.front()->data(0, entry_role).toInt());
+  }
+}
+
+void HistoryPage::show_file(int index) {
+  if (shown_run_ < 0 || index < 0) return view_->clear();
+  const ReplaceCommand& command = *runs_shown_[static_cast<std::size_t>(shown_run_)].command;
+  if (index >= static_cast<int>(command.files().size())) return view_->clear();
+  const FileEntry& entry = command.files()[static_cast<std::size_t>(index)];
+  ChangeWriter writer(*view_, false);
+  writer.heading(to_qt(entry.path));
+  switch (file_state(entry)) {
+    case FileState::put_back:
+      return writer.context(QStringLiteral("The run's change to this file was undone: it holds no backup of it."));
+    case FileState::backup_gone:
+      return writer.failure(QStringLiteral("Its backup %1 is gone: the run's change cannot be shown.").arg(to_qt(entry.backup)));
+    case FileState::backup_changed:
+      return writer.failure(QStringLiteral("The file at its backup's name %1 is no longer the backup the run made: the "
+                                           "run's change cannot be shown.")
+                                .arg(to_qt(entry.backup)));
+    case FileState::changed_since:
+      writer.failure(QStringLiteral("This file has changed since the run: the changes below are the run's and the "
+                                    "later ones together."));
+      break;
+    case FileState::as_run_left: break;
+  }
+  try {
+    const std::wstring& encoding = command.spec().encoding;
+    const LoadedText before = load_text_file(entry.backup, encoding, compared_size_limit);
+    const LoadedText now = load_text_file(entry.target.empty() ? entry.path : entry.target, encoding, compared_size_limit);
+    const std::vector<ChangedSpan> spans = compare_texts(before.text, now.text);
+    const ShownChanges shown = show_differences(before.text, now.text, spans, shown_change_limit);
+    if (spans.empty()) writer.context(QStringLiteral("The file is the same as its backup."));
+    for (const ShownChange& change : shown.changes) writer.change(change, QStringLiteral("Line %1").arg(change.line));
+    if (shown.not_shown != 0) writer.context(QStringLiteral("%1 more changes are not shown.").arg(shown.not_shown));
+  } catch (const errors::BaseException& error) {
+    writer.failure(to_qt(error.message()));
+  } catch (const std::exception& error) {
+    writer.failure(QString::fromUtf8(error.what()));
+  }
+}
+
+void HistoryPage::update_buttons() {
+  const bool selected = shown_run_ >= 0 && shown_run_ < static_cast<int>(runs_shown_.size());
+  const bool undone = selected && runs_shown_[static_cast<std::size_t>(shown_run_)].undone;
+  undo_button_->setEnabled(selected && !undone);
+  redo_button_->setEnabled(selected && undone);
+}
+
+void HistoryPage::undo_to_here() { step_to(selected_run(), true); }
+void HistoryPage::redo_to_here() { step_to(selected_run(), false); }
+
+void HistoryPage::step_to(int index, bool undo) {
+  MainFrame* frame = main_frame();
+  if (frame == nullptr || index < 0 || index >= static_cast<int>(runs_shown_.size())) return;
+  // The history as shown decides how many steps; each goes through the usual command, which
+  // reads the journal first and asks its questions.
+  const auto undone = static_cast<int>(std::count_if(runs_shown_.begin(), runs_shown_.end(),
+                                                      [](const HistoryRun& run) { return run.undone; }));
+  const int steps = undo ? index - undone + 1 : undone - index;
+  UndoStore& store = undo_store();
+  for (int step = 0; step < steps; ++step) {
+    const std::size_t before = undo ? store.redo_count() : store.undo_count();
+    if (!frame->execute(undo ? command_id::undo : command_id::redo)) break;
+    if ((undo ? store.redo_count() : store.undo_count()) <= before) break;  // refused, or left files
+  }
+  refresh();
+}
+
+}  // namespace corvasta::ui
