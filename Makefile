@@ -37,6 +37,7 @@ screenshot: build
 	scripts/screenshot-options $(BUILD)/src/corvasta
 	scripts/screenshot-test $(BUILD)/src/corvasta
 	scripts/screenshot-preview $(BUILD)/src/corvasta
+	scripts/screenshot-history $(BUILD)/src/corvasta
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

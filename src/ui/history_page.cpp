@@ -54,6 +54,16 @@ QString folders_of(const SearchSpec& spec) {
   return folders.join(QStringLiteral("; "));
 }
 
+// A file's path below the run's folder that holds it, so that the list shows what tells
+// the files apart; the whole path when no folder holds it.
+QString shown_path(const std::wstring& path, const SearchSpec& spec) {
+  for (const std::wstring& folder : spec.top_folders) {
+    const std::wstring prefix = folder.ends_with(L'/') ? folder : folder + L'/';
+    if (path.starts_with(prefix)) return to_qt(path.substr(prefix.size()));
+  }
+  return to_qt(path);
+}
+
 QString state_text(RunState state) {
   switch (state) {
     case RunState::done: return QStringLiteral("done");
@@ -112,7 +122,7 @@ HistoryPage::HistoryPage(QWidget* parent)
 
   files_->setObjectName(QStringLiteral("HistoryFiles"));
   files_->setAccessibleName(QStringLiteral("Files of the run"));
-  files_->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Replacements"), QStringLiteral("Since")});
+  files_->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Replacements"), QStringLiteral("Since the run")});
   files_->setRootIsDecorated(false);
   files_->setUniformRowHeights(true);
   files_->setTextElideMode(Qt::ElideMiddle);  // a long path keeps its file name in view
@@ -138,8 +148,9 @@ HistoryPage::HistoryPage(QWidget* parent)
   auto* lower = new QSplitter(Qt::Horizontal);
   lower->addWidget(files_);
   lower->addWidget(view_);
-  lower->setStretchFactor(0, 2);
-  lower->setStretchFactor(1, 3);
+  // Half each: the list's counts and marks leave its paths room only in a wide half.
+  lower->setStretchFactor(0, 1);
+  lower->setStretchFactor(1, 1);
   auto* splitter = new QSplitter(Qt::Vertical);
   splitter->addWidget(runs_);
   splitter->addWidget(lower);
@@ -277,7 +288,8 @@ void HistoryPage::show_run(int index) {
     if (entry.backup.empty() && entry.replacements == 0) continue;  // searched, not changed
     const QString mark = file_mark(file_state(entry));
     auto* row = new QTreeWidgetItem(
-        {to_qt(entry.path), entry.replacements == 0 ? QString() : QString::number(entry.replacements), mark});
+        {shown_path(entry.path, command.spec()), entry.replacements == 0 ? QString() : QString::number(entry.replacements),
+         mark});
     row->setData(0, entry_role, static_cast<int>(i));
     row->setToolTip(0, to_qt(entry.path));
     row->setTextAlignment(1, Qt::AlignRight);

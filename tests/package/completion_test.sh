@@ -49,6 +49,14 @@ expect "" -s al
 expect "alpha|alpha two" -s x -r y al
 expect "alpha|alpha two|beta" -R -s x ""
 
+# The runs' numbers after --show, from --history: none in an empty history.
+export XDG_STATE_HOME="$scratch/state" XDG_CONFIG_HOME="$scratch/config"
+expect "" --show ""
+printf 'x\n' > "$scratch/beta/a.txt"
+"$program" -s x -r y "$scratch/beta" > /dev/null
+"$program" -s y -r z "$scratch/beta" > /dev/null
+expect "1|2" --show ""
+
 # Every name that -E takes is offered.
 count=$("$program" --list-encodings | wc -l)
 expect "$("$program" --list-encodings | while IFS= read -r n; do printf '%q\n' "$n"; done | sort | paste -sd '|')" -E ""

@@ -36,7 +36,7 @@ class HelpWindowTest : public QObject {
   void every_topic_shows_its_own_page_data() {
     QTest::addColumn<QString>("topic");
     for (const char* topic : {"Welcome.htm", "UIFolder.htm", "UIReplace.htm", "UIOptions.htm", "UILog.htm",
-                              "UITest.htm", "UIPreview.htm", "index.htm"})
+                              "UITest.htm", "UIPreview.htm", "UIHistory.htm", "index.htm"})
       QTest::newRow(topic) << QString::fromLatin1(topic);
   }
   void every_topic_shows_its_own_page() {

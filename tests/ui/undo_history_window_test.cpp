@@ -291,11 +291,13 @@ class UndoHistoryWindowTest : public QObject {
     replace_in_window(QStringLiteral("colour"), QStringLiteral("hue"));
     QCOMPARE(cli_replace(QStringLiteral("colour"), QStringLiteral("hue"), QStringLiteral("two")).status, 0);
     open_history();
+    QCOMPARE(QApplication::focusWidget(), history()->run_list());
+    QCOMPARE(history()->property("helpTopic").toString(), QStringLiteral("UIHistory.htm"));  // F1
     QCOMPARE(history()->run_list()->topLevelItemCount(), 2);
     QCOMPARE(run_row(0), QStringLiteral("colour \u2192 hue|%1|1|done|corvasta-cli").arg(disk.path(QStringLiteral("two"))));
     QCOMPARE(run_row(1), QStringLiteral("colour \u2192 hue|%1|1|done|window").arg(disk.path(QStringLiteral("one"))));
     // The newest run is shown at once, with its first file's change.
-    QCOMPARE(row_text(history()->file_list(), 0), disk.path(QStringLiteral("two/b.txt")) + QStringLiteral("|1|"));
+    QCOMPARE(row_text(history()->file_list(), 0), QStringLiteral("b.txt|1|"));
     QString shown = history()->changes_view()->toPlainText();
     QVERIFY2(shown.contains(QStringLiteral("-      1 colour two")) && shown.contains(QStringLiteral("+      1 hue two")),
              qPrintable(shown));
@@ -304,8 +306,7 @@ class UndoHistoryWindowTest : public QObject {
     disk.file(QStringLiteral("two/b.txt"), "hue two, edited\n");
     select_run(1);
     select_run(0);
-    QCOMPARE(row_text(history()->file_list(), 0),
-             disk.path(QStringLiteral("two/b.txt")) + QStringLiteral("|1|changed since the run"));
+    QCOMPARE(row_text(history()->file_list(), 0), QStringLiteral("b.txt|1|changed since the run"));
     shown = history()->changes_view()->toPlainText();
     QVERIFY2(shown.contains(QStringLiteral("has changed since the run")) &&
                  shown.contains(QStringLiteral("+      1 hue two, edited")),
@@ -313,7 +314,7 @@ class UndoHistoryWindowTest : public QObject {
     // A backup deleted by hand.
     QVERIFY(QFile::remove(disk.path(QStringLiteral("one/a.txt-00"))));
     select_run(1);
-    QCOMPARE(row_text(history()->file_list(), 0), disk.path(QStringLiteral("one/a.txt")) + QStringLiteral("|1|backup gone"));
+    QCOMPARE(row_text(history()->file_list(), 0), QStringLiteral("a.txt|1|backup gone"));
     QVERIFY(history()->changes_view()->toPlainText().contains(QStringLiteral("is gone")));
 
     // A run of corvasta-cli while the tab is open comes in on top, the selection kept.
