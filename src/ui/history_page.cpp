@@ -8,6 +8,7 @@
 #include <QSplitter>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -27,12 +28,12 @@
 #include "ui/places.h"
 #include "ui/program_font.h"
 #include "ui/qt_text.h"
+#include "ui/run_files_model.h"
 #include "ui/question.h"
 
 namespace corvasta::ui {
 namespace {
 
-constexpr int entry_role = Qt::UserRole;
 // Changes written into the view for one file at most: enough to read, quick to show.
 constexpr std::size_t shown_change_limit = 500;
 constexpr int shortened_text = 40;
@@ -54,16 +55,6 @@ QString folders_of(const SearchSpec& spec) {
   return folders.join(QStringLiteral("; "));
 }
 
-// A file's path below the run's folder that holds it, so that the list shows what tells
-// the files apart; the whole path when no folder holds it.
-QString shown_path(const std::wstring& path, const SearchSpec& spec) {
-  for (const std::wstring& folder : spec.top_folders) {
-    const std::wstring prefix = folder.ends_with(L'/') ? folder : folder + L'/';
-    if (path.starts_with(prefix)) return to_qt(path.substr(prefix.size()));
-  }
-  return to_qt(path);
-}
-
 QString state_text(RunState state) {
   switch (state) {
     case RunState::done: return QStringLiteral("done");
@@ -79,24 +70,14 @@ QString front_end_text(const std::wstring& made_by) {
   return to_qt(made_by);
 }
 
-QString file_mark(FileState state) {
-  switch (state) {
-    case FileState::as_run_left: return {};
-    case FileState::changed_since: return QStringLiteral("changed since the run");
-    case FileState::backup_gone: return QStringLiteral("backup gone");
-    case FileState::backup_changed: return QStringLiteral("backup changed");
-    case FileState::put_back: return QStringLiteral("put back");
-  }
-  return {};
-}
-
 }  // namespace
 
 HistoryPage::HistoryPage(QWidget* parent)
     : BorderPane(parent),
       status_(new QLabel),
       runs_(new QTreeWidget),
-      files_(new QTreeWidget),
+      files_(new QTreeView),
+      files_model_(new RunFilesModel(this)),
       view_(new QTextEdit),
       undo_button_(new QPushButton(QStringLiteral("&Undo to here"))),
       redo_button_(new QPushButton(QStringLiteral("Re&do to here"))),
@@ -122,7 +103,8 @@ HistoryPage::HistoryPage(QWidget* parent)
 
   files_->setObjectName(QStringLiteral("HistoryFiles"));
   files_->setAccessibleName(QStringLiteral("Files of the run"));
-  files_->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Replacements"), QStringLiteral("Since the run")});
+  files_->setModel(files_model_);
+  files_->setSelectionMode(QAbstractItemView::SingleSelection);
   files_->setRootIsDecorated(false);
   files_->setUniformRowHeights(true);
   files_->setTextElideMode(Qt::ElideMiddle);  // a long path keeps its file name in view
@@ -178,8 +160,8 @@ HistoryPage::HistoryPage(QWidget* parent)
   connect(runs_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
     if (!filling_) show_run(item == nullptr ? -1 : runs_->indexOfTopLevelItem(item));
   });
-  connect(files_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-    if (!filling_) show_file(item == nullptr ? -1 : item->data(0, entry_role).toInt());
+  connect(files_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+    if (!filling_) show_file(current.isValid() ? current.row() : -1);
   });
   connect(undo_button_, &QPushButton::clicked, this, &HistoryPage::undo_to_here);
   connect(redo_button_, &QPushButton::clicked, this, &HistoryPage::redo_to_here);
@@ -200,7 +182,8 @@ HistoryPage::HistoryPage(QWidget* parent)
   update_buttons();
 }
 
-HistoryPage::~HistoryPage() = default;
+// The marker stops before anything it could post to is gone.
+HistoryPage::~HistoryPage() { marker_ = {}; }
 
 void HistoryPage::showEvent(QShowEvent* event) {
   BorderPane::showEvent(event);
@@ -233,7 +216,9 @@ void HistoryPage::refresh() {
   int index = 0;
   for (std::size_t i = 0; i < runs_shown_.size() && selected != nullptr; ++i)
     if (runs_shown_[i].command->record().get() == selected) index = static_cast<int>(i);
+  filling_ = true;
   if (!runs_shown_.empty()) runs_->setCurrentItem(runs_->topLevelItem(index));
+  filling_ = false;
   show_run(runs_shown_.empty() ? -1 : index);
 }
 
@@ -266,8 +251,9 @@ int HistoryPage::selected_run() const { return shown_run_; }
 
 void HistoryPage::show_run(int index) {
   shown_run_ = index;
+  ++marks_generation_;
   filling_ = true;
-  files_->clear();
+  files_model_->set_files({}, {});
   filling_ = false;
   view_->clear();
   update_buttons();
@@ -281,38 +267,31 @@ void HistoryPage::show_run(int index) {
                        .arg(to_qt(command.damage())));
     return;
   }
-  QList<QTreeWidgetItem*> rows;
-  const std::vector<FileEntry>& entries = command.files();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const FileEntry& entry = entries[i];
-    if (entry.backup.empty() && entry.replacements == 0) continue;  // searched, not changed
-    const QString mark = file_mark(file_state(entry));
-    auto* row = new QTreeWidgetItem(
-        {shown_path(entry.path, command.spec()), entry.replacements == 0 ? QString() : QString::number(entry.replacements),
-         mark});
-    row->setData(0, entry_role, static_cast<int>(i));
-    row->setToolTip(0, to_qt(entry.path));
-    row->setTextAlignment(1, Qt::AlignRight);
-    rows << row;
-  }
+  // A copy the list and its marker share: the run's own may change under an Undo.
+  auto listed = std::make_shared<std::vector<FileEntry>>();
+  listed->reserve(command.files().size());
+  for (const FileEntry& entry : command.files())
+    if (!entry.backup.empty() || entry.replacements != 0) listed->push_back(entry);  // searched, not changed: not listed
   filling_ = true;
-  files_->addTopLevelItems(rows);
+  files_model_->set_files(listed, command.spec().top_folders);
   filling_ = false;
+  mark_files(listed);
   if (run.undone) {
     ChangeWriter writer(*view_, false);
     writer.context(QStringLiteral("This run was undone: its files are as they were before it. Redo to here makes it "
                                   "again."));
-  } else if (!rows.isEmpty()) {
-    files_->setCurrentItem(rows.front());
-    show_file(rows.front()->data(0, entry_role).toInt());
+  } else if (files_model_->rowCount() > 0) {
+    filling_ = true;
+    files_->setCurrentIndex(files_model_->index(0, 0));
+    filling_ = false;
+    show_file(0);
   }
 }
 
-void HistoryPage::show_file(int index) {
-  if (shown_run_ < 0 || index < 0) return view_->clear();
+void HistoryPage::show_file(int row) {
+  if (shown_run_ < 0 || row < 0 || row >= files_model_->rowCount()) return view_->clear();
   const ReplaceCommand& command = *runs_shown_[static_cast<std::size_t>(shown_run_)].command;
-  if (index >= static_cast<int>(command.files().size())) return view_->clear();
-  const FileEntry& entry = command.files()[static_cast<std::size_t>(index)];
+  const FileEntry& entry = (*files_model_->files())[static_cast<std::size_t>(row)];
   ChangeWriter writer(*view_, false);
   writer.heading(to_qt(entry.path));
   switch (file_state(entry)) {
@@ -344,6 +323,25 @@ void HistoryPage::show_file(int index) {
   } catch (const std::exception& error) {
     writer.failure(QString::fromUtf8(error.what()));
   }
+}
+
+void HistoryPage::mark_files(std::shared_ptr<const std::vector<FileEntry>> listed) {
+  const std::uint64_t generation = ++marks_generation_;
+  // Assigning stops and joins the marker of the list before.
+  marker_ = std::jthread([this, generation, listed = std::move(listed)](std::stop_token stop) {
+    std::vector<FileState> states;
+    states.reserve(listed->size());
+    for (const FileEntry& entry : *listed) {
+      if (stop.stop_requested()) return;
+      states.push_back(file_state(entry));
+    }
+    QMetaObject::invokeMethod(
+        this, [this, generation, states = std::move(states)] { take_marks(generation, states); }, Qt::QueuedConnection);
+  });
+}
+
+void HistoryPage::take_marks(std::uint64_t generation, const std::vector<FileState>& states) {
+  if (generation == marks_generation_) files_model_->set_states(states);
 }
 
 void HistoryPage::update_buttons() {

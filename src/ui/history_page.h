@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -20,12 +21,13 @@ class QLabel;
 class QPushButton;
 class QTextEdit;
 class QTimer;
+class QTreeView;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace corvasta::ui {
 
 class PageFont;
+class RunFilesModel;
 
 class HistoryPage : public BorderPane, public CommandTarget {
   Q_OBJECT
@@ -46,7 +48,8 @@ class HistoryPage : public BorderPane, public CommandTarget {
   void redo_to_here();
 
   QTreeWidget* run_list() const { return runs_; }
-  QTreeWidget* file_list() const { return files_; }
+  QTreeView* file_list() const { return files_; }
+  RunFilesModel* file_model() const { return files_model_; }
   QTextEdit* changes_view() const { return view_; }
   QPushButton* undo_button() const { return undo_button_; }
   QPushButton* redo_button() const { return redo_button_; }
@@ -61,7 +64,12 @@ class HistoryPage : public BorderPane, public CommandTarget {
 
   void fill_runs();
   void show_run(int index);
-  void show_file(int index);
+  // The file at that row of the list.
+  void show_file(int row);
+  // Finds what became of each listed file on a thread of its own (a stat of its backup and
+  // of the file each: many thousands of files take a while), then marks their rows.
+  void mark_files(std::shared_ptr<const std::vector<FileEntry>> listed);
+  void take_marks(std::uint64_t generation, const std::vector<FileState>& states);
   void update_buttons();
   int selected_run() const;
   // Runs the command until the run at index is undone (or redone), stopping when one does
@@ -70,7 +78,8 @@ class HistoryPage : public BorderPane, public CommandTarget {
 
   QLabel* status_;
   QTreeWidget* runs_;
-  QTreeWidget* files_;
+  QTreeView* files_;
+  RunFilesModel* files_model_;
   QTextEdit* view_;
   QPushButton* undo_button_;
   QPushButton* redo_button_;
@@ -81,6 +90,8 @@ class HistoryPage : public BorderPane, public CommandTarget {
   Signature signature_;
   int shown_run_ = -1;
   bool filling_ = false;
+  std::uint64_t marks_generation_ = 0;  // marks of an earlier list are dropped
+  std::jthread marker_;                 // last: stopped and joined first
 };
 
 }  // namespace corvasta::ui

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QTemporaryDir>
 
@@ -118,6 +119,13 @@ class UndoHistoryWindowTest : public QObject {
     if (item == nullptr) return {};
     QStringList texts;
     for (int column = 0; column < list->columnCount(); ++column) texts << item->text(column);
+    return texts.join(QLatin1Char('|'));
+  }
+  // A row of the run's files, as its columns' texts joined by "|".
+  QString file_row(int row) {
+    const QAbstractItemModel* model = history()->file_list()->model();
+    QStringList texts;
+    for (int column = 0; column < model->columnCount(); ++column) texts << model->index(row, column).data().toString();
     return texts.join(QLatin1Char('|'));
   }
   // The run's row without its time.
@@ -297,7 +305,7 @@ class UndoHistoryWindowTest : public QObject {
     QCOMPARE(run_row(0), QStringLiteral("colour \u2192 hue|%1|1|done|corvasta-cli").arg(disk.path(QStringLiteral("two"))));
     QCOMPARE(run_row(1), QStringLiteral("colour \u2192 hue|%1|1|done|window").arg(disk.path(QStringLiteral("one"))));
     // The newest run is shown at once, with its first file's change.
-    QCOMPARE(row_text(history()->file_list(), 0), QStringLiteral("b.txt|1|"));
+    QTRY_COMPARE(file_row(0), QStringLiteral("b.txt|1|"));
     QString shown = history()->changes_view()->toPlainText();
     QVERIFY2(shown.contains(QStringLiteral("-      1 colour two")) && shown.contains(QStringLiteral("+      1 hue two")),
              qPrintable(shown));
@@ -306,7 +314,7 @@ class UndoHistoryWindowTest : public QObject {
     disk.file(QStringLiteral("two/b.txt"), "hue two, edited\n");
     select_run(1);
     select_run(0);
-    QCOMPARE(row_text(history()->file_list(), 0), QStringLiteral("b.txt|1|changed since the run"));
+    QTRY_COMPARE(file_row(0), QStringLiteral("b.txt|1|changed since the run"));
     shown = history()->changes_view()->toPlainText();
     QVERIFY2(shown.contains(QStringLiteral("has changed since the run")) &&
                  shown.contains(QStringLiteral("+      1 hue two, edited")),
@@ -314,7 +322,7 @@ class UndoHistoryWindowTest : public QObject {
     // A backup deleted by hand.
     QVERIFY(QFile::remove(disk.path(QStringLiteral("one/a.txt-00"))));
     select_run(1);
-    QCOMPARE(row_text(history()->file_list(), 0), QStringLiteral("a.txt|1|backup gone"));
+    QTRY_COMPARE(file_row(0), QStringLiteral("a.txt|1|backup gone"));
     QVERIFY(history()->changes_view()->toPlainText().contains(QStringLiteral("is gone")));
 
     // A run of corvasta-cli while the tab is open comes in on top, the selection kept.

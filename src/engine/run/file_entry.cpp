@@ -4,10 +4,10 @@
 
 namespace corvasta {
 
-bool still_the_backup_made(const FileEntry& entry) {
-  if (!entry.kept) return false;
-  const std::optional<FileStamp> now = stamp_of(entry.backup);
-  return now && now->device == entry.kept->device && looks_unchanged(*entry.kept, *now);
+bool still_the_backup_made(const FileEntry& entry) { return is_the_backup_made(entry, stamp_of(entry.backup)); }
+
+bool is_the_backup_made(const FileEntry& entry, const std::optional<FileStamp>& now) {
+  return entry.kept && now && now->device == entry.kept->device && looks_unchanged(*entry.kept, *now);
 }
 
 // A stamp read back from the journal has only the fields compared.

@@ -29,6 +29,8 @@ struct FileEntry {
 
 // Whether the file at entry's backup name is still the backup its run made.
 bool still_the_backup_made(const FileEntry& entry);
+// The same, for the file at the backup's name as stamped now (nothing: no file there).
+bool is_the_backup_made(const FileEntry& entry, const std::optional<FileStamp>& now);
 // Whether the file replaced still holds what the run wrote. Its mode, owner or links may
 // have changed since (that moves only its change time).
 bool unchanged_since_run(const FileEntry& entry);

@@ -20,8 +20,9 @@ RunState run_state(const HistoryRun& run) {
 
 FileState file_state(const FileEntry& entry) {
   if (entry.backup.empty()) return FileState::put_back;
-  if (!stamp_of(entry.backup)) return FileState::backup_gone;
-  if (!still_the_backup_made(entry)) return FileState::backup_changed;
+  const std::optional<FileStamp> backup = stamp_of(entry.backup);
+  if (!backup) return FileState::backup_gone;
+  if (!is_the_backup_made(entry, backup)) return FileState::backup_changed;
   return unchanged_since_run(entry) ? FileState::as_run_left : FileState::changed_since;
 }
 

@@ -46,6 +46,8 @@ void add_path(std::string& line, const std::wstring& path) { add_text(line, abso
 [[noreturn]] void damaged(const std::string& what) { throw std::invalid_argument(what); }
 
 std::wstring text_of(std::string_view field) {
+  // Most texts are paths without an escape: decoded as they are.
+  if (field.find('\\') == std::string_view::npos) return from_utf8(field);
   std::string bytes;
   for (std::size_t i = 0; i < field.size(); ++i) {
     if (field[i] != '\\') {
