@@ -158,7 +158,11 @@ HistoryPage::HistoryPage(QWidget* parent)
   setTabOrder(undo_button_, redo_button_);
 
   connect(runs_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-    if (!filling_) show_run(item == nullptr ? -1 : runs_->indexOfTopLevelItem(item));
+    if (filling_) return;
+    // The lists it was filled from may have been replaced since (the window reads the
+    // journal between commands): then it is filled again first.
+    if (!shows_current_history()) return refresh();
+    show_run(item == nullptr ? -1 : runs_->indexOfTopLevelItem(item));
   });
   connect(files_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
     if (!filling_) show_file(current.isValid() ? current.row() : -1);
@@ -202,20 +206,26 @@ HistoryPage::Signature HistoryPage::signature_of(const std::vector<HistoryRun>& 
   return signature;
 }
 
+bool HistoryPage::shows_current_history() const {
+  return signature_of(runs_newest_first(undo_store())) == signature_;
+}
+
 void HistoryPage::refresh() {
   std::vector<HistoryRun> runs = runs_newest_first(undo_store());
   Signature signature = signature_of(runs);
   if (signature == signature_ && runs_->topLevelItemCount() == static_cast<int>(runs.size())) return update_buttons();
   // The run selected before stays selected, wherever it now is.
-  const RunRecord* selected = nullptr;
-  if (shown_run_ >= 0 && shown_run_ < static_cast<int>(runs_shown_.size()))
-    selected = runs_shown_[static_cast<std::size_t>(shown_run_)].command->record().get();
+  // The runs shown may be gone from the store by now: the selected one is known by its
+  // number in the journal, as the signature holds it.
+  std::uint64_t selected = 0;
+  if (shown_run_ >= 0 && shown_run_ < static_cast<int>(signature_.size()))
+    selected = std::get<1>(signature_[static_cast<std::size_t>(shown_run_)]);
   runs_shown_ = std::move(runs);
   signature_ = std::move(signature);
   fill_runs();
   int index = 0;
-  for (std::size_t i = 0; i < runs_shown_.size() && selected != nullptr; ++i)
-    if (runs_shown_[i].command->record().get() == selected) index = static_cast<int>(i);
+  for (std::size_t i = 0; i < signature_.size() && selected != 0; ++i)
+    if (std::get<1>(signature_[i]) == selected) index = static_cast<int>(i);
   filling_ = true;
   if (!runs_shown_.empty()) runs_->setCurrentItem(runs_->topLevelItem(index));
   filling_ = false;
@@ -272,6 +282,7 @@ void HistoryPage::show_run(int index) {
   listed->reserve(command.files().size());
   for (const FileEntry& entry : command.files())
     if (!entry.backup.empty() || entry.replacements != 0) listed->push_back(entry);  // searched, not changed: not listed
+  shown_encoding_ = command.spec().encoding;
   filling_ = true;
   files_model_->set_files(listed, command.spec().top_folders);
   filling_ = false;
@@ -290,7 +301,6 @@ void HistoryPage::show_run(int index) {
 
 void HistoryPage::show_file(int row) {
   if (shown_run_ < 0 || row < 0 || row >= files_model_->rowCount()) return view_->clear();
-  const ReplaceCommand& command = *runs_shown_[static_cast<std::size_t>(shown_run_)].command;
   const FileEntry& entry = (*files_model_->files())[static_cast<std::size_t>(row)];
   ChangeWriter writer(*view_, false);
   writer.heading(to_qt(entry.path));
@@ -310,7 +320,7 @@ void HistoryPage::show_file(int row) {
     case FileState::as_run_left: break;
   }
   try {
-    const std::wstring& encoding = command.spec().encoding;
+    const std::wstring& encoding = shown_encoding_;
     const LoadedText before = load_text_file(entry.backup, encoding, compared_size_limit);
     const LoadedText now = load_text_file(entry.target.empty() ? entry.path : entry.target, encoding, compared_size_limit);
     const std::vector<ChangedSpan> spans = compare_texts(before.text, now.text);
@@ -357,6 +367,7 @@ void HistoryPage::redo_to_here() { step_to(selected_run(), false); }
 void HistoryPage::step_to(int index, bool undo) {
   MainFrame* frame = main_frame();
   if (frame == nullptr || index < 0 || index >= static_cast<int>(runs_shown_.size())) return;
+  if (!shows_current_history()) return refresh();  // the user sees the history as it is now first
   // The history as shown decides how many steps; each goes through the usual command, which
   // reads the journal first and asks its questions.
   const auto undone = static_cast<int>(std::count_if(runs_shown_.begin(), runs_shown_.end(),

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <string>
+
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -62,6 +64,9 @@ class HistoryPage : public BorderPane, public CommandTarget {
   using Signature = std::vector<std::tuple<const void*, std::uint64_t, std::uint64_t, bool, std::uint32_t, std::uint32_t>>;
   static Signature signature_of(const std::vector<HistoryRun>& runs);
 
+  // Whether the lists were filled from the history as the store holds it now (their runs
+  // point into the store's lists, which reading the journal may replace).
+  bool shows_current_history() const;
   void fill_runs();
   void show_run(int index);
   // The file at that row of the list.
@@ -89,6 +94,7 @@ class HistoryPage : public BorderPane, public CommandTarget {
   std::vector<HistoryRun> runs_shown_;
   Signature signature_;
   int shown_run_ = -1;
+  std::wstring shown_encoding_;  // the shown run's: both versions of a file are read with it
   bool filling_ = false;
   std::uint64_t marks_generation_ = 0;  // marks of an earlier list are dropped
   std::jthread marker_;                 // last: stopped and joined first

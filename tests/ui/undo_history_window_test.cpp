@@ -330,6 +330,13 @@ class UndoHistoryWindowTest : public QObject {
     QTRY_COMPARE(history()->run_list()->topLevelItemCount(), 3);
     QCOMPARE(run_row(0), QStringLiteral("two \u2192 2|%1|1|done|corvasta-cli").arg(disk.path(QStringLiteral("two"))));
     QCOMPARE(history()->run_list()->currentItem(), history()->run_list()->topLevelItem(2));
+    // The window reads the journal between commands, replacing the runs the tab shows; a
+    // click before the tab looks again fills it anew instead of using runs that are gone.
+    QCOMPARE(cli_replace(QStringLiteral("2"), QStringLiteral("II"), QStringLiteral("two")).status, 0);
+    frame->update_commands();
+    select_run(0);
+    QCOMPARE(history()->run_list()->topLevelItemCount(), 4);
+    QVERIFY(run_row(0).startsWith(QStringLiteral("2 \u2192 II|")));
   }
 
   // "Undo to here" on the oldest of three runs undoes all three, newest first, through the
