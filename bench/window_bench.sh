@@ -2,9 +2,12 @@
 # The window at the engine's speed: Preview (against `corvasta-cli --dry-run`), Replace All,
 # Undo and Redo of `fooBar42` over the 20,000-file tree, in the real window (offscreen, or
 # under Xvfb with --xvfb) and with corvasta-cli, each on a fresh copy of the same tree;
-# prints the medians and the window-to-CLI ratio of each (the preview's aim: at most 1.3),
-# what the preview listed and held, then what a log of 200,000 lines costs in the window.
-# Usage: bench/window_bench.sh [--xvfb] [--no-build]   (REPS, default 3; BENCH_WORK)
+# prints the medians and the window-to-CLI ratio of each (the aim: at most 1.3), the
+# window's time counted to the end of everything the step made it do (the folder tree, the
+# log, the journal) beside the time its command took, what the preview listed and held,
+# then what a log of 200,000 lines costs in the window.
+# Usage: bench/window_bench.sh [--xvfb] [--no-build]   (REPS, default 3; BENCH_WORK;
+# WINDOW_BENCH_STEPS=replace,undo times only those steps in the window)
 set -euo pipefail
 
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -50,9 +53,15 @@ seconds() {  # seconds COMMAND...: wall time of the command, its output dropped
 
 median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
-declare -A cli window
-phases="preview replace undo redo"
-for phase in $phases; do cli[$phase]=""; window[$phase]=""; done
+# The CLI's counterpart of each window step; a step without one is printed alone.
+declare -A cli_args=(
+  [preview]="--dry-run -R -s $SEARCH -r $REPLACEMENT $WORK/run"
+  [replace]="-R -s $SEARCH -r $REPLACEMENT $WORK/run"
+  [undo]="--undo"
+  [redo]="--redo"
+)
+declare -A cli window command
+steps=""  # in the order the window ran them
 
 if [ "$xvfb" = 1 ]; then
   window_run() { xvfb-run -a -s "-screen 0 1280x1024x24" "$WINDOW" "$@"; }
@@ -65,26 +74,39 @@ for rep in $(seq "$REPS"); do
   fresh_copy
   home="$WORK/home"; rm -rf "$home"; mkdir -p "$home"
   export HOME=$home XDG_CONFIG_HOME=$home/config XDG_STATE_HOME=$home/state LC_ALL=C.UTF-8
-  cli[preview]+="$(seconds "$CLI" --dry-run -R -s "$SEARCH" -r "$REPLACEMENT" "$WORK/run") "
-  cli[replace]+="$(seconds "$CLI" -R -s "$SEARCH" -r "$REPLACEMENT" "$WORK/run") "
-  cli[undo]+="$(seconds "$CLI" --undo) "
-  cli[redo]+="$(seconds "$CLI" --redo) "
+  for step in preview replace undo redo; do
+    # shellcheck disable=SC2086  # the arguments are words
+    cli[$step]+="$(seconds "$CLI" ${cli_args[$step]}) "
+  done
   "$CLI" --delete-undo-files >/dev/null
 
   fresh_copy
   rm -rf "$home"; mkdir -p "$home"
   out=$(window_run "$WORK/run" "$SEARCH" "$REPLACEMENT" "$WORK/log.txt")
-  for phase in $phases; do
-    window[$phase]+="$(awk -v k="${phase}_s" '$1 == k { print $2 }' <<<"$out") "
+  # Every step the window timed prints "<step>_s" (to the end of its work) and
+  # "<step>_command_s" (until its command returned).
+  for step in $(awk '/^[a-z_]+_command_s / { sub(/_command_s$/, "", $1); print $1 }' <<<"$out"); do
+    [ "$rep" = 1 ] && steps+="$step "
+    window[$step]+="$(awk -v k="${step}_s" '$1 == k { print $2 }' <<<"$out") "
+    command[$step]+="$(awk -v k="${step}_command_s" '$1 == k { print $2 }' <<<"$out") "
   done
-  log_report=$(grep -E '^(log_|preview_[a-z_]+ )' <<<"$out" | grep -v '^preview_s ')
+  log_report=$(grep -E '^(log_|preview_[a-z_]+ |folders_)' <<<"$out" | grep -Ev '^preview_(command_)?s ' || true)
 done
 
-printf '%-8s %10s %10s %8s\n' phase cli_s window_s ratio
-for phase in $phases; do
-  c=$(tr ' ' '\n' <<<"${cli[$phase]}" | grep . | median)
-  w=$(tr ' ' '\n' <<<"${window[$phase]}" | grep . | median)
-  printf '%-8s %10.3f %10.3f %8.2f\n' "$phase" "$c" "$w" "$(echo "$w / $c" | bc -l)"
+median_of() { tr ' ' '\n' <<<"$1" | grep . | median; }
+
+echo "window_s: from the key press until the window has done everything the step made it do;"
+echo "command_s: until the command returned (the rest is the folder tree, the log, the update pass)"
+printf '%-8s %10s %10s %8s %10s\n' step cli_s window_s ratio command_s
+for step in $steps; do
+  w=$(median_of "${window[$step]}")
+  k=$(median_of "${command[$step]}")
+  if [ -n "${cli[$step]:-}" ]; then
+    c=$(median_of "${cli[$step]}")
+    printf '%-8s %10.3f %10.3f %8.2f %10.3f\n' "$step" "$c" "$w" "$(echo "$w / $c" | bc -l)" "$k"
+  else
+    printf '%-8s %10s %10.3f %8s %10.3f\n' "$step" - "$w" - "$k"
+  fi
 done
 echo "$log_report"
 rm -rf "$WORK/run" "$WORK/home"
