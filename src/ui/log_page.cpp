@@ -119,18 +119,48 @@ void LogPage::flush() {
   const int first_line = scroll.value();
   QTextCursor cursor(text_->document());
   cursor.movePosition(QTextCursor::End);
+  // A caret at the end with nothing selected moves along with the text added there; only
+  // one the user put elsewhere has to be brought back (which costs a layout of the end).
+  const QTextCursor caret = text_->textCursor();
+  const bool caret_follows = !caret.hasSelection() && caret.position() == cursor.position();
   cursor.beginEditBlock();
+  // Neighbouring stretches of one colour go in as one insertion: a run's thousands of plain
+  // lines are then one call, not two a line. The line break and whatever follows are in the
+  // normal colour.
+  QString stretch;
+  int stretch_colour = log_normal;
+  const auto add = [&](const QString& text, int colour) {
+    if (colour != stretch_colour && !stretch.isEmpty()) {
+      cursor.insertText(stretch, colour_format(stretch_colour));
+      stretch.clear();
+    }
+    stretch_colour = colour;
+    stretch += text;
+  };
   for (const Piece& piece : pending_) {
-    cursor.insertText(piece.text, colour_format(piece.colour));
-    // The line break and whatever follows are in the normal colour.
-    if (piece.line_break) cursor.insertText(QStringLiteral("\n"), colour_format(log_normal));
+    add(piece.text, piece.colour);
+    if (piece.line_break) add(QStringLiteral("\n"), log_normal);
   }
+  if (!stretch.isEmpty()) cursor.insertText(stretch, colour_format(stretch_colour));
   cursor.setCharFormat(colour_format(log_normal));
   cursor.endEditBlock();
   pending_.clear();
-  text_->setTextCursor(cursor);
+  if (caret_follows)
+    text_->setCurrentCharFormat(colour_format(log_normal));
+  else
+    text_->setTextCursor(cursor);
   // Follow the end while the view is near it, without jumping there from far above.
-  scroll.setValue(std::min(first_line + follow_lines, scroll.maximum()));
+  const int target = std::min(first_line + follow_lines, scroll.maximum());
+  if (target - first_line > scroll.pageStep()) {
+    // Past a page the view is painted anew anyway; with its updates off the text edit does
+    // not lay out every line it jumps over to work out how far to scroll.
+    QWidget& view = *text_->viewport();
+    view.setUpdatesEnabled(false);
+    scroll.setValue(target);
+    view.setUpdatesEnabled(true);
+  } else {
+    scroll.setValue(target);
+  }
 }
 
 void LogPage::ScrollToEnd() {

@@ -115,6 +115,27 @@ class LogPageTest : public QObject {
     QVERIFY(!page.text_field().currentCharFormat().hasProperty(QTextFormat::ForegroundBrush));
   }
 
+  void new_lines_leave_a_bare_uncoloured_caret_at_the_end() {
+    // Where the user left the caret before more lines came: at the end, at the start, or
+    // at the end of a selection.
+    enum class Caret { at_end, at_start, selection_to_end };
+    for (const Caret before : {Caret::at_end, Caret::at_start, Caret::selection_to_end}) {
+      LogPage page;
+      the_log().Write(L"first", log_normal, true);
+      the_log().Write(L"second", log_error, false);
+      if (before != Caret::at_end) {
+        QTextCursor moved(page.text_field().document());
+        if (before == Caret::selection_to_end) moved.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        page.text_field().setTextCursor(moved);
+      }
+      the_log().Write(L" third", log_warning, false);
+      const QTextCursor caret = page.text_field().textCursor();
+      QVERIFY(!caret.hasSelection());
+      QCOMPARE(caret.position(), page.text_field().document()->characterCount() - 1);
+      QVERIFY(!page.text_field().currentCharFormat().hasProperty(QTextFormat::ForegroundBrush));
+    }
+  }
+
   void write_resource_writes_the_string() {
     LogPage page;
     the_log().WriteResource(412, log_warning, true);
@@ -133,6 +154,8 @@ class LogPageTest : public QObject {
     scroll.setValue(0);
     the_log().Write(L"one more", log_normal, true);
     QCOMPARE(scroll.value(), 100);
+    // The view itself moved, not only its scroll bar.
+    QCOMPARE(page.text_field().cursorForPosition(QPoint(2, 2)).blockNumber(), 100);
     scroll.setValue(scroll.maximum() - 3);
     the_log().Write(L"and another", log_normal, true);
     the_log().ScrollToEnd();
