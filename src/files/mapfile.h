@@ -20,9 +20,11 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "files/content_hash.h"
 #include "files/exceptions.h"
 #include "files/mapfile_platform.h"
 
@@ -64,6 +66,10 @@ class basic_mapfile {
   bool writable() const { return writable_; }
   // What opening the file found out (identity, reached through a link); read-only files.
   const mapfile_platform::opened_file& opened() const { return opened_; }
+  // The hash of a read-only file's bytes, once every view has been read in order from the
+  // start (views read again later are not counted twice); nothing before. It stays after
+  // close, until the next open.
+  const std::optional<std::uint64_t>& content_hash() const { return content_hash_; }
   // The current view (null when none is mapped).
   const T* view_data() const { return view_base_; }
   // A section held in memory (no larger than one view) can be filled in place.
@@ -106,6 +112,10 @@ class basic_mapfile {
   view_producer produce_;
   std::int64_t memory_capacity_ = 0;
   bool in_memory_ = false;
+  // The hash of the bytes read so far, while they were read in order: hashed_ counts them.
+  std::unique_ptr<ContentHash> hashing_;
+  std::uint64_t hashed_ = 0;
+  std::optional<std::uint64_t> content_hash_;
 };
 
 // A read-only random-access iterator over a mapped file: a position and the file. Moving
@@ -154,11 +164,16 @@ class mapfile_iterator {
 template <typename T>
 bool basic_mapfile<T>::open(const std::wstring& path) {
   close();
+  content_hash_.reset();
   if (!path.empty()) {
     const int error = mapfile_platform::open_for_reading(path, fd_, size_, &opened_);
     if (error != 0) throw mapfile_error(error);
   }
+  if (!hashing_) hashing_ = std::make_unique<ContentHash>();
+  hashing_->reset();
+  hashed_ = 0;
   if (size_ == 0) {
+    content_hash_ = hashing_->value();
     status_ = end;
     return true;
   }
@@ -271,8 +286,14 @@ bool basic_mapfile<T>::map_view(std::int64_t position) {
       memory_.reset(new T[static_cast<std::size_t>(per_view)]);
       memory_capacity_ = per_view;
     }
-    const int error = mapfile_platform::read_at(fd_, static_cast<std::uint64_t>(start) * sizeof(T), memory_.get(), length);
+    const std::uint64_t offset = static_cast<std::uint64_t>(start) * sizeof(T);
+    const int error = mapfile_platform::read_at(fd_, offset, memory_.get(), length);
     if (error != 0) return fail(error);
+    if (hashing_ && offset == hashed_) {
+      hashing_->add(memory_.get(), length);
+      hashed_ += length;
+      if (hashed_ == static_cast<std::uint64_t>(size_) * sizeof(T)) content_hash_ = hashing_->value();
+    }
     view_base_ = memory_.get();
     view_begin_ = start;
     view_end_ = start + static_cast<std::int64_t>(length / sizeof(T));

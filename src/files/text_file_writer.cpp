@@ -45,6 +45,7 @@ bool TextFileWriter::Open(const std::wstring& path) {
   name_ = path;
   written_ = 0;
   writeback_started_ = 0;
+  content_.reset();
   fd_ = ::open(to_utf8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   return fd_ >= 0;
 }
@@ -54,6 +55,7 @@ void TextFileWriter::Attach(int fd, const std::wstring& path) {
   name_ = path;
   written_ = 0;
   writeback_started_ = 0;
+  content_.reset();
   fd_ = fd;
 }
 
@@ -62,6 +64,7 @@ void TextFileWriter::AttachBytes(std::string& bytes, const std::wstring& name) {
   name_ = name;
   written_ = 0;
   writeback_started_ = 0;
+  content_.reset();
   memory_ = &bytes;
 }
 
@@ -80,6 +83,7 @@ void TextFileWriter::Put(const wchar_t* text, std::size_t count) {
 }
 
 void TextFileWriter::write_bytes(const char* data, std::size_t length) {
+  content_.add(data, length);
   if (memory_ != nullptr) {
     memory_->append(data, length);
     written_ += length;

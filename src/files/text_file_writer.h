@@ -10,6 +10,7 @@
 #include <string>
 
 #include "files/codec.h"
+#include "files/content_hash.h"
 #include "files/text_loader.h"
 
 namespace corvasta {
@@ -54,6 +55,9 @@ class TextFileWriter {
   void Abandon();
 
   const std::wstring& name() const { return name_; }
+  // The hash of every byte written since the file was opened or attached (read it after
+  // Close, when the last bytes are written).
+  std::uint64_t content_hash() const { return content_.value(); }
   // Off: UTF-8 is encoded through ICU alone (for comparing; see codec::set_direct_utf8).
   void SetDirectUtf8(bool on) { codec_.set_direct_utf8(on); }
 
@@ -67,6 +71,7 @@ class TextFileWriter {
   static constexpr std::uint64_t writeback_chunk = 8 << 20;
   std::uint64_t written_ = 0;            // bytes written to the file so far
   std::uint64_t writeback_started_ = 0;  // bytes before this were handed to the disk
+  ContentHash content_;                  // of the bytes written
   std::wstring name_;
   std::wstring encoding_;       // the encoding the writer was made with
   std::wstring form_encoding_;  // the encoding its codec is open for now

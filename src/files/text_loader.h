@@ -10,6 +10,7 @@
 // every file. One thread; one command at a time.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,9 @@ class text_loader {
   bool source_read_whole() const;
   std::string_view source_bytes() const;
   const mapfile_platform::opened_file& source_opened() const { return source_.opened(); }
+  // The hash of the bytes of the file open_source opened, once decode has read them all
+  // (or open_source, for a file that one read holds); kept after the file is closed.
+  const std::optional<std::uint64_t>& source_content_hash() const { return source_.content_hash(); }
   // Decodes the file that open_source opened (throws like load) and closes it.
   void decode();
   // Closes the file that open_source opened (the source of views decoded on demand too).

@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +47,29 @@ std::string settings_block(const std::string& report) {
   const auto open = report.find("{\n");
   const auto close = report.find("}\n");
   return open == std::string::npos || close == std::string::npos ? "" : timeless(report.substr(open, close + 2 - open));
+}
+
+// Puts a new file of bytes in place of file (renamed over it), with file's modification time.
+void rename_over_with_same_time(const fs::path& file, const std::string& bytes) {
+  const fs::path copy = file.parent_path() / "copy";
+  write_file(copy, bytes);
+  fs::last_write_time(copy, fs::last_write_time(file));
+  fs::rename(copy, file);
+}
+
+// The same bytes, upper case: the same size.
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Other bytes of the same size in file, written in the second of its modification time: the
+// time's sub-second part moves by a nanosecond.
+void edit_in_the_same_second(const fs::path& file) {
+  const auto time = fs::last_write_time(file);
+  const auto second = std::chrono::floor<std::chrono::seconds>(time);
+  write_file(file, upper(read_file(file)));
+  fs::last_write_time(file, second + (time - second + std::chrono::nanoseconds(1)) % std::chrono::seconds(1));
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -123,8 +149,8 @@ TEST(UndoJournal, RelativeFoldersWorkFromAnywhere) {
   EXPECT_EQ(read_file(t.dir / "top/a.txt"), "colour one\ncolor two\n");
 }
 
-// Each way a file can change after the run: its size, its modification time alone, or its
-// inode alone (same bytes and time, a new file renamed over it).
+// Each way a file can change after the run: its size, its modification time, its bytes in
+// the same second, or a new file of other bytes renamed over it with the same size and time.
 TEST(UndoJournal, FileChangedSinceTheRunIsRestoredOnlyWithForce) {
   struct Edit {
     const char* name;
@@ -136,13 +162,9 @@ TEST(UndoJournal, FileChangedSinceTheRunIsRestoredOnlyWithForce) {
          write_file(file, "HUE ONE\nHUE TWO\n");
          fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
        }},
-      {"inode",
-       [](const fs::path& file) {
-         const fs::path copy = file.parent_path() / "copy";
-         write_file(copy, read_file(file));
-         fs::last_write_time(copy, fs::last_write_time(file));
-         fs::rename(copy, file);
-       }},
+      {"bytes in the same second", edit_in_the_same_second},
+      {"inode, other bytes of the same size and time",
+       [](const fs::path& file) { rename_over_with_same_time(file, upper(read_file(file))); }},
   };
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.name);
@@ -169,6 +191,31 @@ TEST(UndoJournal, FileChangedSinceTheRunIsRestoredOnlyWithForce) {
     EXPECT_EQ(read_file(t.dir / "top/a.txt"), "colour one\ncolor two\n");
     EXPECT_FALSE(fs::exists(t.dir / "top/a.txt-00"));
     EXPECT_EQ(t.cli("--undo").status, 1);
+  }
+}
+
+// A file, or a backup, that holds the bytes the run left there is the run's, whatever its
+// inode: another file of those bytes renamed over it with the same time is restored (or
+// put back) without --force.
+TEST(UndoJournal, FilesHoldingWhatTheRunLeftAreRestoredWhateverTheirInode) {
+  for (const char* name : {"a.txt", "a.txt-00"}) {
+    SCOPED_TRACE(name);
+    Tree t;
+    ASSERT_EQ(t.replace("colou?r", "hue").status, 0);
+    const fs::path file = t.dir / "top" / name;
+    const auto inode = [](const fs::path& path) {
+      struct stat info {};
+      ::stat(path.c_str(), &info);
+      return info.st_ino;
+    };
+    const auto before = inode(file);
+    rename_over_with_same_time(file, read_file(file));
+    ASSERT_NE(inode(file), before);
+    const CliRun undo = t.cli("--undo");
+    EXPECT_EQ(undo.status, 0) << undo.out;
+    EXPECT_NE(undo.out.find("Total files restored: 2\n"), std::string::npos) << undo.out;
+    EXPECT_EQ(read_file(t.dir / "top/a.txt"), "colour one\ncolor two\n");
+    EXPECT_FALSE(fs::exists(t.dir / "top/a.txt-00"));
   }
 }
 
@@ -299,24 +346,33 @@ TEST(UndoJournal, HistoryListsTheRunsNewestFirst) {
             "2  T  \"colou?r\" -> \"hue\"  2 files changed  not undone  1 backups kept\n");
 }
 
-// Each run keeps which front end made it and each file's count of replacements; a journal
-// from before they were kept is read and undone all the same.
-TEST(UndoJournal, RunsFromBeforeCountsWereKeptStillUndo) {
-  Tree t;
-  ASSERT_EQ(t.replace("colou?r", "hue").status, 0);
-  const std::string index = read_file(journal_index(t.dir));
-  EXPECT_NE(index.find(" by=\"cli\""), std::string::npos) << index;
-  const fs::path record = *fs::directory_iterator(journal_folder(t.dir) / "undo-runs");
-  const std::string lines = read_file(record);
-  EXPECT_NE(lines.find("\t2\n"), std::string::npos) << lines;  // a.txt: two replacements
-  // As the journal was before: five fields on a backup line, no front end.
-  write_file(journal_index(t.dir), std::regex_replace(index, std::regex(" by=\"cli\""), ""));
-  write_file(record, std::regex_replace(lines, std::regex("(\nB [^\n]*)\t\\d+\n"), "$1\n"));
-  ASSERT_EQ(read_file(record).find("\t2\n"), std::string::npos);
-  const CliRun undo = t.cli("--undo");
-  EXPECT_EQ(undo.status, 0) << undo.err;
-  EXPECT_EQ(read_file(t.dir / "top/a.txt"), "colour one\ncolor two\n");
-  EXPECT_EQ(read_file(t.dir / "top/sub/c.txt"), "COLOR");
+// Each run keeps which front end made it and, for each file, its count of replacements and
+// the hashes of its backup's and its new bytes; a journal from before counts were kept
+// (five fields on a backup line, no front end) or from before hashes were (six fields) is
+// read and undone all the same, with the stamps it recorded.
+TEST(UndoJournal, RunsFromBeforeCountsAndHashesWereKeptStillUndo) {
+  for (const int fields : {5, 6}) {
+    SCOPED_TRACE(fields);
+    Tree t;
+    ASSERT_EQ(t.replace("colou?r", "hue").status, 0);
+    const std::string index = read_file(journal_index(t.dir));
+    EXPECT_NE(index.find(" by=\"cli\""), std::string::npos) << index;
+    const fs::path record = *fs::directory_iterator(journal_folder(t.dir) / "undo-runs");
+    const std::string lines = read_file(record);
+    // a.txt: two replacements, then the two hashes.
+    EXPECT_TRUE(std::regex_search(lines, std::regex("\nB 0\t[^\n]*\t2\t\\d+ \\d+\n"))) << lines;
+    if (fields == 5) write_file(journal_index(t.dir), std::regex_replace(index, std::regex(" by=\"cli\""), ""));
+    const std::regex kept_fields("(\nB (?:[^\t\n]*\t){" + std::to_string(fields - 1) + "}[^\t\n]*)[^\n]*\n");
+    write_file(record, std::regex_replace(lines, kept_fields, "$1\n"));
+    for (const std::string& line : lines_of(read_file(record))) {
+      if (line.rfind("B ", 0) != 0) continue;
+      ASSERT_EQ(std::count(line.begin(), line.end(), '\t'), fields - 1) << line;
+    }
+    const CliRun undo = t.cli("--undo");
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(read_file(t.dir / "top/a.txt"), "colour one\ncolor two\n");
+    EXPECT_EQ(read_file(t.dir / "top/sub/c.txt"), "COLOR");
+  }
 }
 
 TEST(UndoJournal, RunsStartedTogetherAreBothRecorded) {
@@ -502,14 +558,9 @@ TEST(UndoJournal, BackupChangedByHandIsLeftAlone) {
   } changes[] = {
       {"deleted", [](const fs::path& backup) { fs::remove(backup); }, false},
       {"edited", [](const fs::path& backup) { write_file(backup, "someone else's text"); }, true},
-      {"replaced",
-       [](const fs::path& backup) {  // same bytes and time, another file renamed over it
-         const fs::path copy = backup.parent_path() / "copy";
-         write_file(copy, read_file(backup));
-         fs::last_write_time(copy, fs::last_write_time(backup));
-         fs::rename(copy, backup);
-       },
-       true},
+      {"replaced by other bytes of the same size and time",
+       [](const fs::path& backup) { rename_over_with_same_time(backup, upper(read_file(backup))); }, true},
+      {"edited in the same second, same size", edit_in_the_same_second, true},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);

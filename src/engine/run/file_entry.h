@@ -22,6 +22,11 @@ struct FileEntry {
   // backup): a file at the backup's name that no longer matches it is someone else's, and
   // is neither deleted nor put back.
   std::optional<FileStamp> kept;
+  // The hashes of the bytes the run wrote into the new file and read from the old one (the
+  // backup), where the stamps cannot tell on their own (see holds_the_same). Nothing for a
+  // run recorded before they were kept: its stamps decide as they did then.
+  std::optional<std::uint64_t> written_content;
+  std::optional<std::uint64_t> kept_content;
   // How many replacements the last successful run made in it (0 when not known: a record
   // written before counts were kept).
   std::uint64_t replacements = 0;
@@ -32,8 +37,11 @@ bool still_the_backup_made(const FileEntry& entry);
 // The same, for the file at the backup's name as stamped now (nothing: no file there).
 bool is_the_backup_made(const FileEntry& entry, const std::optional<FileStamp>& now);
 // Whether the file replaced still holds what the run wrote. Its mode, owner or links may
-// have changed since (that moves only its change time).
+// have changed since (that moves only its change time). Both read the file only where its
+// stamp cannot tell (holds_the_same).
 bool unchanged_since_run(const FileEntry& entry);
+// Forgets the backup and what the run recorded of it and of the new file.
+void forget_backup_of(FileEntry& entry);
 
 // A file as a preview of the run saw it, and the matches the user chose to leave as they
 // are: the run replaces the file only while it is still the file the preview read.

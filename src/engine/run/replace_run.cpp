@@ -96,6 +96,9 @@ struct PreparedFile {
   HelperThreads::Ticket listed;  // the listing of its backup's name ahead, once its folder is left
   std::vector<LostAttribute> lost;
   FileStamp read;  // the file as it was opened for reading
+  // The hashes of the bytes read (the backup to be) and written (the new file).
+  std::optional<std::uint64_t> read_content;
+  std::uint64_t written_content = 0;
   std::size_t folders_left = 0;  // how many folders the run had left when it was prepared
 };
 
@@ -298,6 +301,7 @@ void ReplaceRun::prepare_into(PreparedFile& file) {
   WrittenText written(writer);
   const std::uint64_t count = search_.replace(written, seen != nullptr ? &seen->kept : nullptr);
   search_.close();
+  file.read_content = loader.source_content_hash();  // decoding read every byte
 
   if (count == 0) {
     writer.Abandon();     // nothing was written
@@ -313,6 +317,7 @@ void ReplaceRun::prepare_into(PreparedFile& file) {
   if (original.get() < 0) throw file_error(entry.path, errno);
   if (const int error = copy_metadata(original.get(), temp.fd, file.lost)) throw file_error(entry.path, error);
   writer.Close(false);
+  file.written_content = writer.content_hash();
   guard.armed = false;
   file.temp = temps_.take();
   file.synced = syncs_.sync_file(file.temp.fd);
@@ -516,13 +521,13 @@ void ReplaceRun::swap(PreparedFile& file, FileEntry& entry) {
   // undone up to here.
   entry.kept = now;
   entry.written = stamp_of(file.temp.fd);
+  entry.kept_content = file.read_content;
+  entry.written_content = file.written_content;
   entry.replacements = file.count;
   if (record_ != nullptr) record_->backup_made(file.index, entry);
   if (const auto failure = swap_in(file.temp, entry.target, entry.backup)) {
     if (record_ != nullptr) record_->forgotten(file.index);
-    entry.backup.clear();
-    entry.kept.reset();
-    entry.written.reset();
+    forget_backup_of(entry);
     throw file_error(failure->name, failure->error);
   }
   held_.hold(file.index, entry.backup);

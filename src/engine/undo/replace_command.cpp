@@ -58,7 +58,7 @@ ReplaceCommand::ReplaceCommand(const std::vector<std::wstring>& paths, SearchSpe
 
 ReplaceCommand::ReplaceCommand(std::vector<std::wstring>&& paths, SearchSpec spec) : spec_(std::move(spec)) {
   files_.reserve(paths.size());
-  for (std::wstring& path : paths) files_.push_back(FileEntry{std::move(path), {}, {}, {}, {}});
+  for (std::wstring& path : paths) files_.emplace_back().path = std::move(path);
   paths = {};
 }
 
@@ -79,9 +79,7 @@ void ReplaceCommand::forget_backup(std::size_t index) {
   if (entry.backup.empty()) return;
   held_.release(index);
   if (record_) record_->forgotten(index);
-  entry.backup.clear();
-  entry.written.reset();
-  entry.kept.reset();
+  forget_backup_of(entry);
 }
 
 KeptMatches ReplaceCommand::kept_matches() const {

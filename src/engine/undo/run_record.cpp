@@ -103,6 +103,12 @@ std::string backup_line(std::size_t index, const FileEntry& entry) {
   add_numbers(line, {written.inode, written.size, static_cast<std::uint64_t>(written.modified_ns)});
   line += '\t';
   add_numbers(line, {entry.replacements});
+  // A backup read back from a record of before hashes were kept has none, and keeps its
+  // line of five or six fields.
+  if (entry.kept_content && entry.written_content) {
+    line += '\t';
+    add_numbers(line, {*entry.kept_content, *entry.written_content});
+  }
   return line + '\n';
 }
 
@@ -200,19 +206,17 @@ RunRecord::Contents RunRecord::read_lines(bool stop_at_damage) const {
     if (line.size() < 1 || (line.size() > 1 && line[1] != ' ')) damaged("a line is not understood");
     const std::string_view rest = line.size() > 2 ? std::string_view(line).substr(2) : std::string_view();
     switch (line[0]) {
-      case 'P': contents.files.push_back(FileEntry{text_of(rest), {}, {}, {}, {}}); break;
+      case 'P': contents.files.emplace_back().path = text_of(rest); break;
       case 'L': contents.listed.push_back(text_of(rest)); break;
       case 'F': {
-        FileEntry& entry = contents.files[index_of(rest)];
-        entry.backup.clear();
-        entry.written.reset();
-        entry.kept.reset();
+        forget_backup_of(contents.files[index_of(rest)]);
         break;
       }
       case 'B': {
         const std::vector<std::string_view> fields = split(rest, '\t');
-        // The replacements' count came later: a record from before has five fields.
-        if (fields.size() != 5 && fields.size() != 6)
+        // The replacements' count came later (a record from before has five fields), and
+        // the hashes after it (six fields before).
+        if (fields.size() < 5 || fields.size() > 7)
           damaged("a backup line holds " + std::to_string(fields.size()) + " fields");
         FileEntry& entry = contents.files[index_of(fields[0])];
         entry.target = text_of(fields[1]);
@@ -223,7 +227,14 @@ RunRecord::Contents RunRecord::read_lines(bool stop_at_damage) const {
                                .modified_ns = static_cast<std::int64_t>(kept[3])};
         entry.written = FileStamp{.inode = written[0], .size = written[1],
                                   .modified_ns = static_cast<std::int64_t>(written[2])};
-        entry.replacements = fields.size() == 6 ? numbers_of(fields[5], 1)[0] : 0;
+        entry.replacements = fields.size() >= 6 ? numbers_of(fields[5], 1)[0] : 0;
+        entry.kept_content.reset();
+        entry.written_content.reset();
+        if (fields.size() == 7) {
+          const auto hashes = numbers_of(fields[6], 2);
+          entry.kept_content = hashes[0];
+          entry.written_content = hashes[1];
+        }
         break;
       }
       case 'K': {

@@ -7,11 +7,15 @@
 // One line per record, texts as UTF-8 with "\\", tab and line break escaped:
 //   P <path>                                     a file searched, in the run's order
 //   L <name>                                     a backup name listed in .hidden ahead
-//   B <n>\t<target>\t<backup>\t<device> <inode> <size> <modified>\t<inode> <size> <modified>\t<count>
+//   B <n>\t<target>\t<backup>\t<device> <inode> <size> <modified>\t<inode> <size> <modified>\t<count>\t<hash> <hash>
 //                                                file n's backup, written before the swap:
 //                                                the backup's identity (the old version's),
-//                                                then the new file's, and the replacements
-//                                                made (records before counts lack it)
+//                                                then the new file's, the replacements made
+//                                                (records before counts lack it), and the
+//                                                hashes of the backup's and the new file's
+//                                                bytes (ContentHash; lacking in records
+//                                                before them, and for backups read back
+//                                                from those)
 //   K <n>\t<start> <start> ...                   file n's matches left as they are (chosen
 //                                                on a preview), by where they start
 //   F <n>                                        file n's backup is restored, deleted or

@@ -545,9 +545,7 @@ void UndoJournal::end_stopped_run(ReplaceCommand& command) {
       ++made;
       continue;
     }
-    entry.backup.clear();
-    entry.kept.reset();
-    entry.written.reset();
+    forget_backup_of(entry);
   }
   std::vector<std::wstring> never_made;
   for (const std::wstring& name : contents.listed)

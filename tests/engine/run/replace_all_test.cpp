@@ -13,7 +13,9 @@
 
 #include "config/app_settings.h"
 #include "engine/undo/replace_command.h"
+#include "engine/undo/run_record.h"
 #include "engine/undo/undo_store.h"
+#include "files/content_hash.h"
 #include "files/file_attributes.h"
 #include "support/locked_folder.h"
 #include "support/recording_sinks.h"
@@ -469,6 +471,44 @@ TEST_F(ReplaceAll, LargeFileAcrossViews) {
   ASSERT_TRUE(run({"big"}, spec(L"fooBar42", L"bazQux7")));
   EXPECT_TRUE(read_file(dir / "big") == after);
   EXPECT_EQ(report()[1], "[0] " + p("big") + ": 200 replacements made");
+}
+
+// Each backup and new file is recorded with the hash of its bytes, taken while the run read
+// and wrote them, however the file was read: in one read, in views decoded on demand, or
+// in views decoded into a section (fast paths off). The record gives them back.
+TEST_F(ReplaceAll, BackupsAndNewFilesAreRecordedWithTheHashOfTheirBytes) {
+  struct Row {
+    const char* label;
+    std::size_t lines;
+    std::uint32_t view_granularity;
+    bool fast_paths;
+  } rows[] = {
+      {"one read", 10, 1u << 20, true},
+      {"views on demand", 2000, 4096, true},
+      {"views into a section", 2000, 4096, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const TempDir folder;
+    std::string text;
+    for (std::size_t i = 0; i < row.lines; ++i) text += "line " + std::to_string(i) + " fooBar42 \xce\xb1\n";
+    write_file(folder / "a.txt", text);
+    auto command = std::make_unique<ReplaceCommand>(std::vector<std::wstring>{folder.wide("a.txt")},
+                                                    spec(L"fooBar42", L"x"));
+    command->set_view_granularity(row.view_granularity);
+    command->set_fast_paths(row.fast_paths);
+    const auto record = std::make_shared<RunRecord>((folder / "run.txt").string());
+    command->set_record(record);
+    const ReplaceCommand& made = *command;
+    ASSERT_TRUE(store.Run(std::move(command)));
+    const FileEntry& entry = made.files()[0];
+    EXPECT_EQ(entry.kept_content, content_hash_of(folder.wide("a.txt-00")));
+    EXPECT_EQ(entry.written_content, content_hash_of(folder.wide("a.txt")));
+    const FileEntry recorded = record->read_whole().files[0];
+    EXPECT_EQ(recorded.kept_content, entry.kept_content);
+    EXPECT_EQ(recorded.written_content, entry.written_content);
+    store.DeleteUndoFiles();
+  }
 }
 
 TEST_F(ReplaceAll, EmptyFileMatchesOnlyEmptyExpressions) {
