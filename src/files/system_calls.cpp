@@ -16,8 +16,8 @@ int open_file(const char* path, int flags, mode_t mode) { return ::open(path, fl
 }  // namespace
 
 const SystemCalls& real_system_calls() {
-  static const SystemCalls calls{open_file, ::linkat,  ::renameat2, ::fsync,
-                                 ::pwrite,  ::fchmod, ::fsetxattr, replace_file_contents};
+  static const SystemCalls calls{open_file, ::linkat,     ::renameat2,           ::fsync,  ::pwrite,
+                                 ::fchmod,  ::fsetxattr, replace_file_contents, ::unlink};
   return calls;
 }
 

@@ -23,6 +23,7 @@ struct SystemCalls {
   int (*fsetxattr)(int fd, const char* name, const void* value, std::size_t size, int flags);
   // replace_file_contents, for the .hidden lists: an errno value, 0 on success.
   int (*replace_list)(int folder_fd, const std::string& name, const struct stat* old, std::string_view bytes);
+  int (*unlink)(const char* path);
 };
 
 // The calls in use: the system's own unless a test has replaced some.

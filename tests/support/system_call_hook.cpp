@@ -67,13 +67,15 @@ int hooked_replace_list(int folder_fd, const std::string& name, const struct sta
   return real_system_calls().replace_list(folder_fd, name, old, bytes);
 }
 
+int hooked_unlink(const char* path) { return refused(SysCall::unlink, path) ? -1 : real_system_calls().unlink(path); }
+
 }  // namespace
 
 SystemCallHook::SystemCallHook(Hook hook, Hold hold) {
   g_hook = std::move(hook);
   g_hold = std::move(hold);
-  system_calls() = SystemCalls{hooked_open,   hooked_linkat, hooked_renameat2, hooked_fsync,
-                               hooked_pwrite, hooked_fchmod, hooked_fsetxattr, hooked_replace_list};
+  system_calls() = SystemCalls{hooked_open,   hooked_linkat,    hooked_renameat2,    hooked_fsync, hooked_pwrite,
+                               hooked_fchmod, hooked_fsetxattr, hooked_replace_list, hooked_unlink};
 }
 
 SystemCallHook::~SystemCallHook() {

@@ -18,6 +18,7 @@ enum class SysCall {
   fchmod,
   set_attribute,      // fsetxattr
   replace_list,       // the replacement of a folder's .hidden (path: its name in the folder)
+  unlink,             // the deletion of a name of the swap (a temporary file's, a backup's)
 };
 
 class SystemCallHook {

@@ -72,14 +72,30 @@ std::wstring fresh_temp_name(const std::wstring& folder) {
 }
 
 // Renames from to to, failing when to exists. Where the file system cannot rename that
-// way (NFS), a hard link and an unlink do the same.
+// way (NFS, sshfs), a hard link and an unlink do the same; an unlink that fails (the file
+// system gone) fails the rename, with the new link taken away again where it can be.
 int rename_no_replace(const std::wstring& from, const std::wstring& to) {
   const std::string source = to_utf8(from), target = to_utf8(to);
   if (system_calls().renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL) return errno;
   if (system_calls().linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), 0) != 0) return errno;
-  ::unlink(source.c_str());
-  return 0;
+  if (system_calls().unlink(source.c_str()) == 0) return 0;
+  const int error = errno;
+  system_calls().unlink(target.c_str());
+  return error;
+}
+
+// Whether nothing has the name on the file system of device. On a network file system gone
+// away a name cannot be asked, or, where the mount was taken away, is looked up in the
+// folder it was mounted on: either way it may still be taken on the server.
+bool known_absent(const std::wstring& name, std::uint64_t device) {
+  struct stat info {};
+  if (::lstat(to_utf8(name).c_str(), &info) == 0 || errno != ENOENT) return false;
+  return ::stat(to_utf8(folder_of(name)).c_str(), &info) == 0 && static_cast<std::uint64_t>(info.st_dev) == device;
+}
+
+SwapFailure failed_swap(int error, std::wstring name, const std::wstring& backup, std::uint64_t device) {
+  return SwapFailure{error, std::move(name), !known_absent(backup, device)};
 }
 
 // Copies the whole content of one open file into another, from their starts.
@@ -135,17 +151,19 @@ int keep_as_backup(const std::wstring& path, const std::wstring& backup, bool& l
 
 // Swap for file systems that cannot exchange two names: the new file, now at backup,
 // steps aside to a fresh name; the old version gets the backup name; the new file is
-// renamed over path. Every failure puts things back as they were.
-std::optional<SwapFailure> swap_by_renames(const std::wstring& path, const std::wstring& backup) {
+// renamed over path. Every failure puts things back as they were, as far as the file
+// system still answers.
+std::optional<SwapFailure> swap_by_renames(const std::wstring& path, const std::wstring& backup,
+                                           std::uint64_t device) {
   const std::wstring aside = fresh_temp_name(folder_of(backup));
   if (const int error = rename_no_replace(backup, aside)) {
     delete_file(backup);
-    return SwapFailure{error, path};
+    return failed_swap(error, path, backup, device);
   }
   bool linked = false;
   if (const int error = keep_as_backup(path, backup, linked)) {
     delete_file(aside);
-    return SwapFailure{error, path};
+    return failed_swap(error, path, backup, device);
   }
   if (system_calls().renameat2(AT_FDCWD, to_utf8(aside).c_str(), AT_FDCWD, to_utf8(path).c_str(), 0) != 0) {
     const int error = errno;
@@ -154,7 +172,7 @@ std::optional<SwapFailure> swap_by_renames(const std::wstring& path, const std::
     else
       rename_no_replace(backup, path);  // the path is free: nothing can be overwritten
     delete_file(aside);
-    return SwapFailure{error, aside};
+    return failed_swap(error, aside, backup, device);
   }
   return std::nullopt;
 }
@@ -212,10 +230,11 @@ TempFile create_temp_file(const std::wstring& folder) {
   return temp;
 }
 
-std::optional<SwapFailure> swap_in(TempFile& temp, const std::wstring& path, const std::wstring& backup) {
+std::optional<SwapFailure> swap_in(TempFile& temp, const std::wstring& path, const std::wstring& backup,
+                                   std::uint64_t device) {
   // First the new file takes the backup's name (listed as hidden already) ...
   const int placed = temp.named() ? rename_no_replace(temp.path, backup) : link_unnamed(temp, backup);
-  if (placed != 0) return SwapFailure{placed, path};
+  if (placed != 0) return failed_swap(placed, path, backup, device);
   if (temp.named()) temp.path.clear();
   // ... then it trades places with the old version in one step: no moment without a file
   // at path, and the backup holds the old version from the moment it holds anything old.
@@ -223,9 +242,9 @@ std::optional<SwapFailure> swap_in(TempFile& temp, const std::wstring& path, con
                                RENAME_EXCHANGE) == 0)
     return std::nullopt;
   const int error = errno;
-  if (unsupported(error)) return swap_by_renames(path, backup);
+  if (unsupported(error)) return swap_by_renames(path, backup, device);
   delete_file(backup);
-  return SwapFailure{error, path};
+  return failed_swap(error, path, backup, device);
 }
 
 int rename_file(const std::wstring& from, const std::wstring& to) {
@@ -233,7 +252,15 @@ int rename_file(const std::wstring& from, const std::wstring& to) {
                                                                                                            : errno;
 }
 
-int delete_file(const std::wstring& path) { return ::unlink(to_utf8(path).c_str()) == 0 ? 0 : errno; }
+int restore_backup(const std::wstring& backup, const std::wstring& path) {
+  if (const int error = rename_file(backup, path)) return error;
+  struct stat left {}, now {};
+  if (::lstat(to_utf8(backup).c_str(), &left) != 0 || ::lstat(to_utf8(path).c_str(), &now) != 0) return 0;
+  if (left.st_dev != now.st_dev || left.st_ino != now.st_ino) return 0;
+  return delete_file(backup);
+}
+
+int delete_file(const std::wstring& path) { return system_calls().unlink(to_utf8(path).c_str()) == 0 ? 0 : errno; }
 
 int sync_folder(const std::wstring& folder) {
   FileDescriptor fd(::open(to_utf8(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -47,15 +47,28 @@ TempFile create_unnamed_temp_file(const std::wstring& folder);
 struct SwapFailure {
   int error = 0;
   std::wstring name;
+  // The backup's name may still be taken: a step could not be taken back, or whether it
+  // was done cannot be asked (a network file system gone in the middle of the swap, whose
+  // server may have done a rename it could not confirm). The name may then hold the old
+  // version or the new one, and the path either or nothing.
+  bool backup_may_remain = false;
 };
 
 // Puts the new file (written and synced) in place at path; the old version takes the name
 // backup, which must not exist. Afterwards path holds the new version and backup the old,
 // or, on failure, path holds the old version and neither the backup nor the new file is
-// left with a name. The temporary file stays open either way; it is spent on success.
-std::optional<SwapFailure> swap_in(TempFile& temp, const std::wstring& path, const std::wstring& backup);
+// left with a name, unless the failure says the backup may remain. device is that of
+// path's file system, so that a name looked up after it was taken away (in the folder it
+// was mounted on) is not taken for one of its own. The temporary file stays open either
+// way; it is spent on success.
+std::optional<SwapFailure> swap_in(TempFile& temp, const std::wstring& path, const std::wstring& backup,
+                                   std::uint64_t device);
 
 int rename_file(const std::wstring& from, const std::wstring& to);
+// Puts a backup back over its file with one rename. Where both names are links of one file
+// (a swap cut short by a file system that went away) the rename does nothing, and the
+// backup's name is deleted instead.
+int restore_backup(const std::wstring& backup, const std::wstring& path);
 int delete_file(const std::wstring& path);
 // Syncs a folder, so that the renames in it last through a power cut.
 int sync_folder(const std::wstring& folder);

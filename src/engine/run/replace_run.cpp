@@ -525,9 +525,19 @@ void ReplaceRun::swap(PreparedFile& file, FileEntry& entry) {
   entry.written_content = file.written_content;
   entry.replacements = file.count;
   if (record_ != nullptr) record_->backup_made(file.index, entry);
-  if (const auto failure = swap_in(file.temp, entry.target, entry.backup)) {
-    if (record_ != nullptr) record_->forgotten(file.index);
-    forget_backup_of(entry);
+  if (const auto failure = swap_in(file.temp, entry.target, entry.backup, now->device)) {
+    if (failure->backup_may_remain) {
+      // The file system went away in the middle of the swap: the backup's name may hold
+      // the old version (the swap may even be done). The run keeps it as recorded, and so
+      // stays in the history, so that Undo, once the file system is back, puts the old
+      // version back where it is there and leaves anything else as it is.
+      held_.hold(file.index, entry.backup);
+      listing_.swapped(entry.backup);
+      result = true;
+    } else {
+      if (record_ != nullptr) record_->forgotten(file.index);
+      forget_backup_of(entry);
+    }
     throw file_error(failure->name, failure->error);
   }
   held_.hold(file.index, entry.backup);

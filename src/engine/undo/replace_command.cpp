@@ -258,7 +258,7 @@ void ReplaceCommand::Undo(CommandContext& context) {
       continue;
     }
     // One rename puts the old version back and discards the current content.
-    if (rename_file(entry.backup, entry.target) == 0) {
+    if (restore_backup(entry.backup, entry.target) == 0) {
       out_of_lists.push_back(entry.backup);
       log.Write(entry.path + L": restored", log_normal, true);
       ++restored;

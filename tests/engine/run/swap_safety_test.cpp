@@ -20,6 +20,7 @@
 
 #include "config/app_settings.h"
 #include "engine/undo/replace_command.h"
+#include "engine/undo/run_record.h"
 #include "engine/undo/undo_store.h"
 #include "files/file_attributes.h"
 #include "files/file_set.h"
@@ -139,6 +140,72 @@ TEST_F(SwapSafety, EveryFailingStepLeavesOldOrNewContent) {
     }
     store.DeleteUndoFiles();
     for (const auto& [name, content] : originals) fs::remove(dir / name);
+  }
+}
+
+// The file system goes away in the middle of a swap (a network mount whose server stops):
+// from the failing call on, every call fails. The backup's name may then hold the old
+// version, so the run keeps it, in the record too, and Undo, once the file system is back,
+// puts the old version back: also when the server did the last rename but could not say
+// so, or when the old version had been moved to the backup's name and could not be moved
+// back. The next file fails cleanly, leaving no backup.
+TEST_F(SwapSafety, FileSystemGoneInTheMiddleOfASwapIsUndoneOnceItIsBack) {
+  struct Row {
+    const char* what;
+    bool hard_links;       // linkat of a named file works (else EPERM: the old version is moved)
+    bool rename_done;      // the final rename is done before the file system goes
+    const char* left;      // what a.txt holds after the run (nullptr: nothing)
+    std::size_t leftover;  // temporary files left with a name
+  } rows[] = {
+      {"final rename done, its answer lost", true, true, "one new\n", 0},
+      {"final rename not done", true, false, "one old\n", 1},
+      {"no hard links: the old version cannot be moved back", false, false, nullptr, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::map<std::string, std::string> originals = {{"a.txt", "one old\n"}, {"b.txt", "two old\n"}};
+    for (const auto& [name, content] : originals) write_file(dir / name, content);
+    auto command = std::make_unique<ReplaceCommand>(std::vector<std::wstring>{dir.wide("a.txt"), dir.wide("b.txt")},
+                                                    spec(L"old", L"new"));
+    const auto record = std::make_shared<RunRecord>((dir / "run.txt").string());
+    command->set_record(record);
+    log.clear();
+    {
+      bool gone = false;
+      test::SystemCallHook hook([&](SysCall call, const char* path) {
+        if (gone) return ENOTCONN;
+        if (call == SysCall::exchange) return EINVAL;
+        if (call == SysCall::link && !row.hard_links) return EPERM;
+        if (call != SysCall::rename) return 0;
+        gone = true;
+        if (row.rename_done)
+          for (const std::string& aside : temp_files()) fs::rename(aside, path);
+        return ENOTCONN;
+      });
+      EXPECT_TRUE(store.Run(std::move(command)));  // kept in the history
+    }
+    EXPECT_EQ(row.left ? read_file(dir / "a.txt") : "(nothing)", row.left ? row.left : "(nothing)");
+    EXPECT_EQ(read_file(dir / "a.txt-00"), "one old\n");
+    EXPECT_EQ(read_file(dir / "b.txt"), "two old\n");
+    EXPECT_FALSE(fs::exists(dir / "b.txt-00"));
+    const auto lines = log.coloured_lines();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.rfind("[2] " + p("a.txt") + ": ", 0) == 0; }),
+              lines.end());
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.rfind("[2] " + p("b.txt") + ": ", 0) == 0; }),
+              lines.end());
+    const RunRecord::Contents recorded = record->read_whole();
+    EXPECT_EQ(recorded.files[0].backup, dir.wide("a.txt-00"));
+    EXPECT_EQ(recorded.files[1].backup, L"");
+    const std::vector<std::string> leftovers = temp_files();
+    EXPECT_EQ(leftovers.size(), row.leftover);
+    for (const std::string& leftover : leftovers) fs::remove(leftover);
+
+    store.UndoLast();
+    check_files(originals);
+    store.DeleteUndoFiles();
+    fs::remove(dir / "run.txt");
   }
 }
 
