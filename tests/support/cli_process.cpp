@@ -19,8 +19,8 @@ std::string run_cli_command(const std::string& arguments, const TempDir& dir, co
                             const std::string& working_folder) {
   const std::string cli = std::string(CORVASTA_TEST_BINARY_DIR) + "/src/cli/corvasta-cli";
   const std::string folder = working_folder.empty() ? "" : "cd " + quote(working_folder) + " && ";
-  return folder + environment + " XDG_CONFIG_HOME=" + quote((dir / "config-home").string()) +
-         " XDG_STATE_HOME=" + quote((dir / "state-home").string()) + " " + cli + " " + arguments;
+  return folder + "XDG_CONFIG_HOME=" + quote((dir / "config-home").string()) +
+         " XDG_STATE_HOME=" + quote((dir / "state-home").string()) + " " + environment + " " + cli + " " + arguments;
 }
 
 CliRun run_cli(const std::string& arguments, const TempDir& dir, const std::string& environment,

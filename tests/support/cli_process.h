@@ -19,7 +19,8 @@ std::string quote(const std::string& text);
 
 // Runs the built corvasta-cli with the arguments (shell syntax) and environment
 // assignments, in working_folder when one is given. XDG_CONFIG_HOME and XDG_STATE_HOME
-// point into dir, so the settings and undo journal of whoever runs the tests stay out of it.
+// point into dir, so the settings and undo journal of whoever runs the tests stay out of it,
+// unless the environment assignments name other folders.
 CliRun run_cli(const std::string& arguments, const TempDir& dir, const std::string& environment = "",
                const std::string& working_folder = "");
 // The shell command that run_cli runs, without its redirection of standard error.
