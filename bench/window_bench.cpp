@@ -13,6 +13,8 @@
 //   window_bench ROOT SEARCH REPLACEMENT [LOG_FILE]
 //
 // WINDOW_BENCH_TRACE=1 lists on standard error every piece of work each step caused.
+// WINDOW_BENCH_STEPS=a,b runs only those steps (then deletes the backups, unless
+// WINDOW_BENCH_KEEP_HISTORY=1).
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,6 +22,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -43,6 +46,7 @@
 #include "ui/filesys_explorer.h"
 #include "ui/folder_pane.h"
 #include "ui/form_replace.h"
+#include "ui/history_page.h"
 #include "ui/journal_question.h"
 #include "ui/log_page.h"
 #include "ui/main_frame.h"
@@ -262,6 +266,13 @@ void report_preview(ui::MainFrame& frame, long resident_before) {
     std::printf("preview_show_file_s %.3f\n", timed([&] { list->setCurrentItem(list->topLevelItem(largest)); }));
 }
 
+// What the History tab listed: its runs and the files of the run it shows.
+void report_history(ui::MainFrame& frame) {
+  const ui::HistoryPage* page = frame.findChild<ui::HistoryPage*>();
+  std::printf("history_runs %d\nhistory_files %d\n", page->run_list()->topLevelItemCount(),
+              page->file_list()->model()->rowCount());
+}
+
 // 200,000 lines written as a run writes them (with a pump now and then), then read back.
 void measure_log(ui::MainFrame& frame, const std::string& save_path) {
   ui::LogPage* log = frame.findChild<ui::LogPage*>();
@@ -340,8 +351,7 @@ int main(int argc, char** argv) {
   long resident_before_preview = 0;
   // The measured steps, in order, each timed from its action to the end of the work it
   // caused and printed as "<name>_s" (and "<name>_command_s", until the action returned).
-  // A new figure is one more entry: the key that brings the History tab to the front, say,
-  // or the one that shows a file's changes, with what to print after it.
+  // A new figure is one more entry, with what to print after it.
   const std::vector<Step> steps = {
       {.name = "preview",
        .prepare = [&] { resident_before_preview = resident_kib(); },
@@ -350,13 +360,22 @@ int main(int argc, char** argv) {
       {.name = "replace", .action = [] { press(Qt::Key_F9); }},
       {.name = "undo", .action = [] { press(Qt::Key_F9, Qt::ShiftModifier); }},
       {.name = "redo", .action = [] { press(Qt::Key_F9, Qt::ControlModifier); }},
+      // Ctrl+8: the History tab fills in, showing the newest run's files and the first one's
+      // changes; then, from its list of files, Down shows the next file's changes.
+      {.name = "history_fill",
+       .action = [] { press(Qt::Key_8, Qt::ControlModifier); },
+       .report = [&] { report_history(frame); }},
+      {.name = "history_show",
+       .prepare = [&] { frame.findChild<ui::HistoryPage*>()->file_list()->setFocus(); },
+       .action = [] { press(Qt::Key_Down); }},
   };
   // WINDOW_BENCH_STEPS=replace,undo runs only those (and no log figures), for a profile.
   const QStringList chosen = QString::fromLocal8Bit(qgetenv("WINDOW_BENCH_STEPS")).split(u',', Qt::SkipEmptyParts);
   for (const Step& step : steps)
     if (chosen.isEmpty() || chosen.contains(QLatin1String(step.name))) run_step(step);
   if (!chosen.isEmpty()) {
-    undo_store().DeleteUndoFiles();
+    // WINDOW_BENCH_KEEP_HISTORY=1 leaves the history as it is, for timing it again.
+    if (qgetenv("WINDOW_BENCH_KEEP_HISTORY") != "1") undo_store().DeleteUndoFiles();
     return 0;
   }
   std::printf("files_changed_in_log %lld\n",

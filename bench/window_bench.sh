@@ -109,4 +109,28 @@ for step in $steps; do
   fi
 done
 echo "$log_report"
+
+# The History tab over ten runs of about 20,000 files each: ten common words, each replaced
+# in nearly every file of a copy of the tree by corvasta-cli, then the tab filled (Ctrl+8)
+# and a file's changes shown (Down), in the window alone.
+fresh_copy
+home="$WORK/home"; rm -rf "$home"; mkdir -p "$home"
+export HOME=$home XDG_CONFIG_HOME=$home/config XDG_STATE_HOME=$home/state LC_ALL=C.UTF-8
+for word in the and of to a in is it that with; do
+  "$CLI" -R -w -c -s "$word" -r "${word}_" "$WORK/run" >/dev/null
+done
+"$CLI" --history | awk '{ files += $7 } END { printf "history of %d runs, %d files changed in all\n", NR, files }'
+declare -A history
+for rep in $(seq "$REPS"); do
+  out=$(WINDOW_BENCH_KEEP_HISTORY=1 WINDOW_BENCH_STEPS=history_fill,history_show \
+    window_run "$WORK/run" "$SEARCH" "$REPLACEMENT" 2>/dev/null)
+  for step in history_fill history_show; do
+    history[$step]+="$(awk -v k="${step}_s" '$1 == k { print $2 }' <<<"$out") "
+  done
+  history_counts=$(grep -E '^history_(runs|files) ' <<<"$out" || true)
+done
+"$CLI" --delete-undo-files >/dev/null
+echo "$history_counts"
+printf 'history_fill_s %.3f (aim: under 0.3)\nhistory_show_s %.3f (aim: under 0.2)\n' \
+  "$(median_of "${history[history_fill]}")" "$(median_of "${history[history_show]}")"
 rm -rf "$WORK/run" "$WORK/home"

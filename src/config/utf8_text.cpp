@@ -32,6 +32,11 @@ std::wstring from_utf8(std::string_view bytes) {
   std::wstring out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
+    // ASCII, most of every path and text, as it is.
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      out.push_back(static_cast<wchar_t>(bytes[i++]));
+      continue;
+    }
     std::uint32_t code_point = 0;
     const std::size_t length = utf8_sequence_at(bytes, i, code_point);
     if (length == 0) {

@@ -1,6 +1,8 @@
 #include "ui/history_page.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -110,8 +112,11 @@ HistoryPage::HistoryPage(QWidget* parent)
   files_->setTextElideMode(Qt::ElideMiddle);  // a long path keeps its file name in view
   files_->header()->setStretchLastSection(false);
   files_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-  files_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-  files_->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+  // Widths from the longest texts the columns can hold, not from their rows: measuring
+  // thousands of rows (and finding each file's mark to do so) would cost more than the list.
+  files_->header()->setSectionResizeMode(1, QHeaderView::Interactive);
+  files_->header()->setSectionResizeMode(2, QHeaderView::Interactive);
+  fit_file_columns();
 
   view_->setObjectName(QStringLiteral("HistoryChanges"));
   view_->setAccessibleName(QStringLiteral("Changes of the file since the run's backup"));
@@ -181,13 +186,13 @@ HistoryPage::HistoryPage(QWidget* parent)
   add_command(command_id::fonts_changed, {.run = [this] {
                 runs_font_->apply(*runs_);
                 files_font_->apply(*files_);
+                fit_file_columns();
                 view_font_->apply(*view_);
               }});
   update_buttons();
 }
 
-// The marker stops before anything it could post to is gone.
-HistoryPage::~HistoryPage() { marker_ = {}; }
+HistoryPage::~HistoryPage() = default;
 
 void HistoryPage::showEvent(QShowEvent* event) {
   BorderPane::showEvent(event);
@@ -204,6 +209,19 @@ HistoryPage::Signature HistoryPage::signature_of(const std::vector<HistoryRun>& 
                            run.command->backups_kept(), run.command->files_changed());
   }
   return signature;
+}
+
+void HistoryPage::fit_file_columns() {
+  const QFontMetrics metrics(files_->font());
+  const int margin = 4 * files_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, files_) + 8;
+  const auto widest = [&](std::initializer_list<QString> texts) {
+    int width = 0;
+    for (const QString& text : texts) width = std::max(width, metrics.horizontalAdvance(text));
+    return width + margin;
+  };
+  files_->header()->resizeSection(1, widest({QStringLiteral("Replacements"), QStringLiteral("0000000")}));
+  files_->header()->resizeSection(2, widest({QStringLiteral("Since the run"), RunFilesModel::mark(FileState::changed_since),
+                                             RunFilesModel::mark(FileState::backup_changed)}));
 }
 
 bool HistoryPage::shows_current_history() const {
@@ -261,7 +279,6 @@ int HistoryPage::selected_run() const { return shown_run_; }
 
 void HistoryPage::show_run(int index) {
   shown_run_ = index;
-  ++marks_generation_;
   filling_ = true;
   files_model_->set_files({}, {});
   filling_ = false;
@@ -277,7 +294,7 @@ void HistoryPage::show_run(int index) {
                        .arg(to_qt(command.damage())));
     return;
   }
-  // A copy the list and its marker share: the run's own may change under an Undo.
+  // A copy of its own: the run's may change under an Undo.
   auto listed = std::make_shared<std::vector<FileEntry>>();
   listed->reserve(command.files().size());
   for (const FileEntry& entry : command.files())
@@ -286,7 +303,6 @@ void HistoryPage::show_run(int index) {
   filling_ = true;
   files_model_->set_files(listed, command.spec().top_folders);
   filling_ = false;
-  mark_files(listed);
   if (run.undone) {
     ChangeWriter writer(*view_, false);
     writer.context(QStringLiteral("This run was undone: its files are as they were before it. Redo to here makes it "
@@ -333,25 +349,6 @@ void HistoryPage::show_file(int row) {
   } catch (const std::exception& error) {
     writer.failure(QString::fromUtf8(error.what()));
   }
-}
-
-void HistoryPage::mark_files(std::shared_ptr<const std::vector<FileEntry>> listed) {
-  const std::uint64_t generation = ++marks_generation_;
-  // Assigning stops and joins the marker of the list before.
-  marker_ = std::jthread([this, generation, listed = std::move(listed)](std::stop_token stop) {
-    std::vector<FileState> states;
-    states.reserve(listed->size());
-    for (const FileEntry& entry : *listed) {
-      if (stop.stop_requested()) return;
-      states.push_back(file_state(entry));
-    }
-    QMetaObject::invokeMethod(
-        this, [this, generation, states = std::move(states)] { take_marks(generation, states); }, Qt::QueuedConnection);
-  });
-}
-
-void HistoryPage::take_marks(std::uint64_t generation, const std::vector<FileState>& states) {
-  if (generation == marks_generation_) files_model_->set_states(states);
 }
 
 void HistoryPage::update_buttons() {

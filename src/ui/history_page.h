@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -68,13 +67,11 @@ class HistoryPage : public BorderPane, public CommandTarget {
   // point into the store's lists, which reading the journal may replace).
   bool shows_current_history() const;
   void fill_runs();
+  // The file list's count and mark columns as wide as their longest texts.
+  void fit_file_columns();
   void show_run(int index);
   // The file at that row of the list.
   void show_file(int row);
-  // Finds what became of each listed file on a thread of its own (a stat of its backup and
-  // of the file each: many thousands of files take a while), then marks their rows.
-  void mark_files(std::shared_ptr<const std::vector<FileEntry>> listed);
-  void take_marks(std::uint64_t generation, const std::vector<FileState>& states);
   void update_buttons();
   int selected_run() const;
   // Runs the command until the run at index is undone (or redone), stopping when one does
@@ -96,8 +93,6 @@ class HistoryPage : public BorderPane, public CommandTarget {
   int shown_run_ = -1;
   std::wstring shown_encoding_;  // the shown run's: both versions of a file are read with it
   bool filling_ = false;
-  std::uint64_t marks_generation_ = 0;  // marks of an earlier list are dropped
-  std::jthread marker_;                 // last: stopped and joined first
 };
 
 }  // namespace corvasta::ui

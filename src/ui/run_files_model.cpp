@@ -13,12 +13,6 @@ void RunFilesModel::set_files(Files files, std::vector<std::wstring> folders) {
   endResetModel();
 }
 
-void RunFilesModel::set_states(const std::vector<FileState>& states) {
-  const std::size_t count = std::min(states.size(), states_.size());
-  for (std::size_t row = 0; row < count; ++row) states_[row] = states[row];
-  if (count > 0) emit dataChanged(index(0, 2), index(static_cast<int>(count) - 1, 2), {Qt::DisplayRole});
-}
-
 // A file's path below the run's folder that holds it, so that the list shows what tells the
 // files apart; the whole path when no folder holds it.
 QString RunFilesModel::shown_path(const std::wstring& path) const {
@@ -42,7 +36,9 @@ QVariant RunFilesModel::data(const QModelIndex& index, int role) const {
       switch (index.column()) {
         case 0: return shown_path(file.path);
         case 1: return file.replacements == 0 ? QString() : QString::number(file.replacements);
-        case 2: return states_[row] ? mark(*states_[row]) : QString();
+        case 2:
+          if (!states_[row]) states_[row] = file_state(file);
+          return mark(*states_[row]);
       }
       return {};
     case Qt::ToolTipRole: return index.column() == 0 ? to_qt(file.path) : QVariant();

@@ -1,8 +1,8 @@
 #pragma once
 // The History tab's list of a run's files, as a model: a run of many thousands of files is
 // shown at once, each row's texts made only when it is drawn. Columns: the file (below the
-// run's folder), its replacements, and what became of it since the run (filled in when
-// known). UI thread only.
+// run's folder), its replacements, and what became of it since the run, found (a stat of
+// its backup and of the file) when its row is first drawn. UI thread only.
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -27,8 +27,6 @@ class RunFilesModel : public QAbstractTableModel {
 
   // The files listed, each shown below the first of folders that holds it.
   void set_files(Files files, std::vector<std::wstring> folders);
-  // What became of each file, in their order.
-  void set_states(const std::vector<FileState>& states);
   const Files& files() const { return files_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -43,7 +41,7 @@ class RunFilesModel : public QAbstractTableModel {
 
   Files files_;
   std::vector<std::wstring> folders_;  // each ending in "/"
-  std::vector<std::optional<FileState>> states_;
+  mutable std::vector<std::optional<FileState>> states_;  // found when first asked
 };
 
 }  // namespace corvasta::ui

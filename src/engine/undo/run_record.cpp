@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <utility>
 
 #include "config/file_replace.h"
@@ -190,21 +191,29 @@ void RunRecord::ended() { append("E\n"); }
 
 RunRecord::Contents RunRecord::read_lines(bool stop_at_damage) const {
   Contents contents;
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT) return contents;
-    throw std::runtime_error("Cannot read " + path_ + ": " + std::strerror(errno));
+  // Read whole, then taken line by line in place: a run of many thousands of files has a
+  // record of as many lines, read each time its files are needed.
+  std::string bytes;
+  {
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) {
+      if (errno == ENOENT) return contents;
+      throw std::runtime_error("Cannot read " + path_ + ": " + std::strerror(errno));
+    }
+    contents.found = true;
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    if (in.bad()) throw std::runtime_error("Cannot read " + path_ + ": " + std::strerror(errno));
+    bytes = std::move(whole).str();
   }
-  contents.found = true;
-  std::string line;
   const auto index_of = [&contents](std::string_view digits) {
     const std::uint64_t n = number_of(digits);
     if (n >= contents.files.size()) damaged("a line names file " + std::string(digits) + ", which the run has not");
     return static_cast<std::size_t>(n);
   };
-  const auto take = [&](const std::string& line) {
+  const auto take = [&](std::string_view line) {
     if (line.size() < 1 || (line.size() > 1 && line[1] != ' ')) damaged("a line is not understood");
-    const std::string_view rest = line.size() > 2 ? std::string_view(line).substr(2) : std::string_view();
+    const std::string_view rest = line.size() > 2 ? line.substr(2) : std::string_view();
     switch (line[0]) {
       case 'P': contents.files.emplace_back().path = text_of(rest); break;
       case 'L': contents.listed.push_back(text_of(rest)); break;
@@ -248,17 +257,22 @@ RunRecord::Contents RunRecord::read_lines(bool stop_at_damage) const {
       default: damaged("a line is not understood");
     }
   };
-  while (std::getline(in, line)) {
+  // One entry for each "P" line, made in place.
+  std::size_t searched = bytes.starts_with("P ") ? 1 : 0;
+  for (std::size_t at = bytes.find("\nP "); at != std::string::npos; at = bytes.find("\nP ", at + 1)) ++searched;
+  contents.files.reserve(searched);
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = bytes.find('\n', at);
     try {
       // A last line without its line break was cut in the middle of its write.
-      if (in.eof()) damaged("its last line is cut short");
-      take(line);
+      if (end == std::string::npos) damaged("its last line is cut short");
+      take(std::string_view(bytes).substr(at, end - at));
     } catch (const std::invalid_argument&) {
       if (stop_at_damage) return contents;
       throw;
     }
+    at = end + 1;
   }
-  if (in.bad()) throw std::runtime_error("Cannot read " + path_ + ": " + std::strerror(errno));
   return contents;
 }
 
