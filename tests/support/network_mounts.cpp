@@ -222,16 +222,21 @@ bool is_fuse_mount(const fs::path& path) {
 }
 
 void wait_until_blocked_on_fuse(pid_t pid) {
-  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  const fs::path process = "/proc/" + std::to_string(pid);
   for (;;) {
     std::error_code error;
-    for (const auto& task : fs::directory_iterator(tasks, error)) {
+    for (const auto& task : fs::directory_iterator(process / "task", error)) {
       std::ifstream channel(task.path() / "wchan");
       std::string waiting;
       std::getline(channel, waiting);
       if (waiting == "request_wait_answer") return;
     }
-    if (error) throw std::runtime_error("process " + std::to_string(pid) + " ended before it waited for FUSE");
+    std::ifstream stat(process / "stat");
+    std::string text;
+    std::getline(stat, text);
+    const auto end_of_name = text.rfind(')');
+    if (error || end_of_name == std::string::npos || text.substr(end_of_name + 2, 1) == "Z")
+      throw std::runtime_error("process " + std::to_string(pid) + " ended before it waited for FUSE");
     pause_briefly();
   }
 }
