@@ -41,7 +41,7 @@ endif()
 run(control COMMAND dpkg-deb --field "${package}")
 foreach(field "Package: corvasta" "Version: ${VERSION}" "Architecture: ${architecture}"
         "Maintainer: Orlend <support@orlend.com>" "Section: utils" "libqt6widgets6" "libboost-regex1.74.0"
-        "libicu72" "libc6 (>=" "qt6-qpa-plugins" "libqt6svg6")
+        "libicu72" "libxxhash0" "libc6 (>=" "qt6-qpa-plugins" "libqt6svg6")
   expect_text("${control}" "${field}" "the control fields")
 endforeach()
 
