@@ -26,10 +26,10 @@ bool keeps_exact_stamps(const std::wstring& path);
 //   - Another size: changed, never read.
 //   - No hash (a run recorded before hashes were kept): the stamp decides, as it did then
 //     (looks_unchanged, and the device when asked).
-//   - Every field the same, a time with a sub-second part, on a file system that keeps
+//   - Every field the same, a time with a fraction of a second, on a file system that keeps
 //     exact stamps: the same, never read.
 //   - On such a file system, a time that moved by a second or more: changed, never read.
-//   - Otherwise (only the inode, the device or the sub-second part differ, a time in whole
+//   - Otherwise (only the inode, the device or the fraction of a second differs, a time in whole
 //     seconds, a file system without exact stamps): the file is read and its hash decides.
 bool holds_the_same(const FileStamp& before, std::optional<std::uint64_t> content, const FileStamp& now,
                     const std::wstring& path, bool same_device);

@@ -64,7 +64,7 @@ std::string upper(std::string text) {
 }
 
 // Other bytes of the same size in file, written in the second of its modification time: the
-// time's sub-second part moves by a nanosecond.
+// time's fraction of a second moves by a nanosecond.
 void edit_in_the_same_second(const fs::path& file) {
   const auto time = fs::last_write_time(file);
   const auto second = std::chrono::floor<std::chrono::seconds>(time);

@@ -124,7 +124,7 @@ std::string upper(std::string text) {
 }
 
 // Other bytes of the same size, written in the second of the file's modification time: its
-// sub-second part moves by a nanosecond where the file system keeps one (sshfs keeps the
+// fraction of a second moves by a nanosecond where the file system keeps one (sshfs keeps the
 // time as it was).
 void edit_in_the_same_second(const fs::path& file) {
   const struct timespec before = look(file).modified;

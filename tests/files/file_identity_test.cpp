@@ -52,7 +52,7 @@ TEST(FileIdentity, StampWhereItTellsHashWhereItCannot) {
       {"other size", fine, [](const fs::path& f) { write_file(f, "aaaaa"); }, right, false},
       // A time a second or more away is an edit, whatever the bytes.
       {"time moved, same bytes", fine, [&](const fs::path& f) { set_time(f, later); }, right, false},
-      // Only the inode or the sub-second part differ: the bytes decide.
+      // Only the inode or the fraction of a second differs: the bytes decide.
       {"same bytes renamed over it", fine, [&](const fs::path& f) { rename_over(f, "aaaa", fine); }, right, true},
       {"same bytes renamed over it, no hash", fine, [&](const fs::path& f) { rename_over(f, "aaaa", fine); }, none,
        false},
