@@ -29,24 +29,27 @@ void append_utf8(std::string& out, std::uint32_t cp) {
 
 
 std::wstring from_utf8(std::string_view bytes) {
-  std::wstring out;
-  out.reserve(bytes.size());
+  // Each sequence, or each byte that begins none, gives one character: never more than the
+  // bytes, written in place.
+  std::wstring out(bytes.size(), L'\0');
+  std::size_t written = 0;
   for (std::size_t i = 0; i < bytes.size();) {
     // ASCII, most of every path and text, as it is.
     if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      out.push_back(static_cast<wchar_t>(bytes[i++]));
+      out[written++] = static_cast<wchar_t>(bytes[i++]);
       continue;
     }
     std::uint32_t code_point = 0;
     const std::size_t length = utf8_sequence_at(bytes, i, code_point);
     if (length == 0) {
-      out.push_back(static_cast<wchar_t>(escaped_byte_base + static_cast<unsigned char>(bytes[i])));
+      out[written++] = static_cast<wchar_t>(escaped_byte_base + static_cast<unsigned char>(bytes[i]));
       ++i;
     } else {
-      out.push_back(static_cast<wchar_t>(code_point));
+      out[written++] = static_cast<wchar_t>(code_point);
       i += length;
     }
   }
+  out.resize(written);
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -195,16 +196,27 @@ RunRecord::Contents RunRecord::read_lines(bool stop_at_damage) const {
   // record of as many lines, read each time its files are needed.
   std::string bytes;
   {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
       if (errno == ENOENT) return contents;
       throw std::runtime_error("Cannot read " + path_ + ": " + std::strerror(errno));
     }
     contents.found = true;
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    if (in.bad()) throw std::runtime_error("Cannot read " + path_ + ": " + std::strerror(errno));
-    bytes = std::move(whole).str();
+    struct stat status {};
+    if (::fstat(fd, &status) == 0) bytes.reserve(static_cast<std::size_t>(status.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        const int error = errno;
+        ::close(fd);
+        throw std::runtime_error("Cannot read " + path_ + ": " + std::strerror(error));
+      }
+      if (got == 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
   }
   const auto index_of = [&contents](std::string_view digits) {
     const std::uint64_t n = number_of(digits);
@@ -261,6 +273,7 @@ RunRecord::Contents RunRecord::read_lines(bool stop_at_damage) const {
   std::size_t searched = bytes.starts_with("P ") ? 1 : 0;
   for (std::size_t at = bytes.find("\nP "); at != std::string::npos; at = bytes.find("\nP ", at + 1)) ++searched;
   contents.files.reserve(searched);
+  contents.listed.reserve(searched);
   for (std::size_t at = 0; at < bytes.size();) {
     const std::size_t end = bytes.find('\n', at);
     try {
