@@ -8,9 +8,7 @@
 
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <utility>
 
 #include "config/file_replace.h"
