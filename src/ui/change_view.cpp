@@ -1,12 +1,24 @@
 #include "ui/change_view.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QTextBlock>
 #include <QTextEdit>
 
 #include "ui/qt_text.h"
 
 namespace corvasta::ui {
+
+void set_up_changes_view(QTextEdit& view, const QString& object_name, const QString& accessible_name) {
+  view.setObjectName(object_name);
+  view.setAccessibleName(accessible_name);
+  view.setReadOnly(true);
+  view.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  view.setFocusPolicy(Qt::StrongFocus);
+  view.setTabChangesFocus(true);
+  view.setLineWrapMode(QTextEdit::NoWrap);
+  view.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+}
 
 ChangeWriter::ChangeWriter(QTextEdit& view, bool greyed)
     : view_(view), greyed_(greyed), marks_(PreviewColours::of(QApplication::palette())) {

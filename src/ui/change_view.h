@@ -14,6 +14,10 @@ class QTextEdit;
 
 namespace corvasta::ui {
 
+// A read-only view of changes: text selectable by mouse and keys, Tab moves on, long lines
+// unwrapped, a fixed-pitch font (so the line numbers and the lines keep their columns).
+void set_up_changes_view(QTextEdit& view, const QString& object_name, const QString& accessible_name);
+
 class ChangeWriter {
  public:
   // Clears the view. With greyed, everything is written in grey, still readable (a view

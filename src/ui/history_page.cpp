@@ -1,6 +1,5 @@
 #include "ui/history_page.h"
 
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QStyle>
 #include <QHBoxLayout>
@@ -118,14 +117,8 @@ HistoryPage::HistoryPage(QWidget* parent)
   files_->header()->setSectionResizeMode(2, QHeaderView::Interactive);
   fit_file_columns();
 
-  view_->setObjectName(QStringLiteral("HistoryChanges"));
-  view_->setAccessibleName(QStringLiteral("Changes of the file since the run's backup"));
-  view_->setReadOnly(true);
-  view_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  view_->setFocusPolicy(Qt::StrongFocus);
-  view_->setTabChangesFocus(true);
-  view_->setLineWrapMode(QTextEdit::NoWrap);
-  view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  set_up_changes_view(*view_, QStringLiteral("HistoryChanges"),
+                      QStringLiteral("Changes of the file since the run's backup"));
 
   undo_button_->setObjectName(QStringLiteral("UndoToHere"));
   undo_button_->setToolTip(QStringLiteral("Undo every run above the selected one, and that run, newest first"));

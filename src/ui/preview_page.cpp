@@ -3,7 +3,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -103,14 +102,7 @@ PreviewPage::PreviewPage(QWidget* parent)
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->installEventFilter(this);
 
-  view_->setObjectName(QStringLiteral("PreviewChanges"));
-  view_->setAccessibleName(QStringLiteral("Changes of the file"));
-  view_->setReadOnly(true);
-  view_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  view_->setFocusPolicy(Qt::StrongFocus);
-  view_->setTabChangesFocus(true);
-  view_->setLineWrapMode(QTextEdit::NoWrap);
-  view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  set_up_changes_view(*view_, QStringLiteral("PreviewChanges"), QStringLiteral("Changes of the file"));
 
   button_->setObjectName(QStringLiteral("ReplaceTicked"));
   button_->setEnabled(false);
