@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/undo/undo_journal.h"
+#include "engine/undo/undo_store.h"
 #include "files/file_identity.h"
 #include "support/cli_process.h"
 #include "support/network_mounts.h"
@@ -180,6 +182,22 @@ struct Tree {
 
 constexpr Place every_place[] = {Place::local_disk, Place::bindfs, Place::sshfs};
 
+// How many files of the newest run the window's Undo would ask about ("N files changed
+// since this Replace All"), read from the test's journal as the window reads it.
+std::size_t files_the_window_would_ask_about(const TempDir& dir) {
+  UndoJournal journal((dir / "state-home/Orlend/Corvasta").string());
+  journal.Lock();
+  journal.Load(undo_store());
+  std::size_t changed = 0;
+  if (!undo_store().undo_list().empty()) {
+    ReplaceCommand& newest = *undo_store().undo_list().back();
+    EXPECT_TRUE(newest.load_files(false));
+    changed = newest.files_changed_since_run();
+  }
+  undo_store().Adopt({}, {});
+  return changed;
+}
+
 // Run, Undo, Redo and Undo again give back each file byte for byte with its mode and time;
 // the run leaves no temporary file and lists its backups in .hidden. An edit after the run
 // that keeps the size and lands in the same second is refused without --force and put back
@@ -201,8 +219,9 @@ TEST(NetworkFileSystems, RunUndoRedoAndEditsAfterTheRun) {
     EXPECT_EQ(read_file(work.stored / "top/.hidden"), "a.txt-00\n");
     EXPECT_EQ(read_file(work.stored / "top/sub/.hidden"), "b.txt-00\n");
     EXPECT_EQ(names_like(work.stored, "TMP.*"), std::vector<std::string>{});
-    // Both backups still count as the run's (the window's Undo asks nothing of such a run).
+    // Both backups still count as the run's, and the window's Undo asks nothing of such a run.
     EXPECT_NE(work.cli("--history").out.find("2 files changed  not undone  2 backups kept"), std::string::npos);
+    EXPECT_EQ(files_the_window_would_ask_about(dir), 0u);
 
     for (const char* command : {"--undo", "--redo", "--undo"}) {
       SCOPED_TRACE(command);
@@ -220,6 +239,7 @@ TEST(NetworkFileSystems, RunUndoRedoAndEditsAfterTheRun) {
     ASSERT_EQ(work.cli("--redo").status, 0);
     edit_in_the_same_second(tree.top / "a.txt");
     const std::string edited = read_file(tree.top / "a.txt");
+    EXPECT_EQ(files_the_window_would_ask_about(dir), 1u);
     const CliRun refused = work.cli("--undo");
     EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.out.find(tree.top.string() + "/a.txt: changed since the Replace All, not restored; the backup "
