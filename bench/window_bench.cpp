@@ -184,14 +184,22 @@ std::vector<TimedApplication::Work> wait_until_quiet() {
 }
 
 // One measured step: what is readied first (not timed), what the user does (a key press),
-// and what is printed after it. The step's time runs from the start of the action to the end
-// of the last piece of work the window did because of it (the wait for quiet is not counted).
+// whether it did what it should (a key that reached nothing would give a time of nothing),
+// and what is printed after it. The step's time runs from the start of the action to the
+// end of the last piece of work the window did because of it (the wait for quiet is not
+// counted).
 struct Step {
   const char* name = "";
   std::function<void()> prepare = {};
   std::function<void()> action = {};
+  std::function<bool()> done = {};
   std::function<void()> report = {};
 };
+
+[[noreturn]] void fail(const std::string& why) {
+  std::fprintf(stderr, "window_bench: %s\n", why.c_str());
+  std::exit(1);
+}
 
 void run_step(const Step& step) {
   QApplication::processEvents();
@@ -222,6 +230,7 @@ void run_step(const Step& step) {
         std::fprintf(stderr, "  %8.3f s  %7.3f ms  %s\n", static_cast<double>(piece.start - start) / 1e9,
                      static_cast<double>(piece.end - piece.start) / 1e6, qPrintable(piece.what));
   }
+  if (step.done && !step.done()) fail(std::string(step.name) + " did not happen");
   std::printf("%s_s %.3f\n", step.name, static_cast<double>(end - start) / 1e9);
   std::printf("%s_command_s %.3f\n", step.name, static_cast<double>(returned - start) / 1e9);
   if (step.report) step.report();
@@ -332,7 +341,7 @@ int main(int argc, char** argv) {
   frame.show();
   // Keys reach shortcuts only in the active window.
   frame.activateWindow();
-  if (!QTest::qWaitForWindowActive(&frame)) std::fputs("window_bench: the window is not active\n", stderr);
+  if (!QTest::qWaitForWindowActive(&frame, 30000)) fail("the window did not become active");
   ui::FolderPane* folders = frame.findChild<ui::FolderPane*>();
   folders->start();
   // The root ticked from the keyboard; with automatic subfolders every folder below it is
@@ -345,10 +354,12 @@ int main(int argc, char** argv) {
   form->include_combo()->setEditText(QStringLiteral("*"));
   folders->focus_tree();
   frame.update_commands();
+  if (folders->tree()->checked_count() == 0) fail("no folder was ticked");
   std::printf("folders_ticked %zu\nfolders_watched %lld\n", folders->tree()->checked_count(),
               static_cast<long long>(folders->tree()->watched_folders().size()));
 
   long resident_before_preview = 0;
+  std::size_t undoable = 0;  // runs that could be undone before the step
   // The measured steps, in order, each timed from its action to the end of the work it
   // caused and printed as "<name>_s" (and "<name>_command_s", until the action returned).
   // A new figure is one more entry, with what to print after it.
@@ -356,10 +367,20 @@ int main(int argc, char** argv) {
       {.name = "preview",
        .prepare = [&] { resident_before_preview = resident_kib(); },
        .action = [] { press(Qt::Key_F8); },
+       .done = [&] { return frame.findChild<ui::PreviewPage*>()->file_list()->topLevelItemCount() > 0; },
        .report = [&] { report_preview(frame, resident_before_preview); }},
-      {.name = "replace", .action = [] { press(Qt::Key_F9); }},
-      {.name = "undo", .action = [] { press(Qt::Key_F9, Qt::ShiftModifier); }},
-      {.name = "redo", .action = [] { press(Qt::Key_F9, Qt::ControlModifier); }},
+      {.name = "replace",
+       .prepare = [&] { undoable = undo_store().undo_count(); },
+       .action = [] { press(Qt::Key_F9); },
+       .done = [&] { return undo_store().undo_count() == undoable + 1; }},
+      {.name = "undo",
+       .prepare = [&] { undoable = undo_store().undo_count(); },
+       .action = [] { press(Qt::Key_F9, Qt::ShiftModifier); },
+       .done = [&] { return undo_store().undo_count() + 1 == undoable; }},
+      {.name = "redo",
+       .prepare = [&] { undoable = undo_store().undo_count(); },
+       .action = [] { press(Qt::Key_F9, Qt::ControlModifier); },
+       .done = [&] { return undo_store().undo_count() == undoable + 1; }},
       // Ctrl+8: the History tab fills in, showing the newest run's files and the first one's
       // changes; then, from its list of files, Down shows the next file's changes.
       {.name = "history_fill",
