@@ -80,8 +80,8 @@ HistoryPage::HistoryPage(QWidget* parent)
       files_(new QTreeView),
       files_model_(new RunFilesModel(this)),
       view_(new QTextEdit),
-      undo_button_(new QPushButton(QStringLiteral("&Undo to here"))),
-      redo_button_(new QPushButton(QStringLiteral("Re&do to here"))),
+      undo_button_(new QPushButton(QStringLiteral("Undo &to here"))),
+      redo_button_(new QPushButton(QStringLiteral("Red&o to here"))),
       follow_timer_(new QTimer(this)) {
   setObjectName(QStringLiteral("History"));
   setAccessibleName(string_text(string_id::history_tab));

@@ -349,8 +349,9 @@ class UndoHistoryWindowTest : public QObject {
     QCOMPARE(history()->run_list()->topLevelItemCount(), 3);
     select_run(2);
     QVERIFY(!history()->redo_button()->isEnabled());
-    QTest::mouseClick(history()->undo_button(), Qt::LeftButton);
-    QCOMPARE(disk.read(QStringLiteral("one/a.txt")), QByteArray("colour one\n"));
+    // Its access key, shared with nothing else in view; the button is pressed a moment later.
+    press(Qt::Key_T, Qt::AltModifier);
+    QTRY_COMPARE(disk.read(QStringLiteral("one/a.txt")), QByteArray("colour one\n"));
     QCOMPARE(disk.read(QStringLiteral("two/b.txt")), QByteArray("colour two\n"));
     for (int row = 0; row < 3; ++row) QVERIFY2(run_row(row).endsWith(QStringLiteral("|undone|") + run_row(row).section(QLatin1Char('|'), -1)), qPrintable(run_row(row)));
     QCOMPARE(history()->run_list()->currentItem(), history()->run_list()->topLevelItem(2));
