@@ -286,6 +286,9 @@ void report_history(ui::MainFrame& frame) {
 void measure_log(ui::MainFrame& frame, const std::string& save_path) {
   ui::LogPage* log = frame.findChild<ui::LogPage*>();
   ui::RunContext& context = frame.run_context();
+  // In front, as during a run: a step before may have brought another tab forward, and a
+  // hidden page neither lays out nor paints.
+  log->ShowLog();
   log->clear_log();
   QApplication::processEvents();
   const long before = resident_kib();

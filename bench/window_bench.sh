@@ -97,15 +97,15 @@ median_of() { tr ' ' '\n' <<<"$1" | grep . | median; }
 
 echo "window_s: from the key press until the window has done everything the step made it do;"
 echo "command_s: until the command returned (the rest is the folder tree, the log, the update pass)"
-printf '%-8s %10s %10s %8s %10s\n' step cli_s window_s ratio command_s
+printf '%-13s %10s %10s %8s %10s\n' step cli_s window_s ratio command_s
 for step in $steps; do
   w=$(median_of "${window[$step]}")
   k=$(median_of "${command[$step]}")
   if [ -n "${cli[$step]:-}" ]; then
     c=$(median_of "${cli[$step]}")
-    printf '%-8s %10.3f %10.3f %8.2f %10.3f\n' "$step" "$c" "$w" "$(echo "$w / $c" | bc -l)" "$k"
+    printf '%-13s %10.3f %10.3f %8.2f %10.3f\n' "$step" "$c" "$w" "$(echo "$w / $c" | bc -l)" "$k"
   else
-    printf '%-8s %10s %10.3f %8s %10.3f\n' "$step" - "$w" - "$k"
+    printf '%-13s %10s %10.3f %8s %10.3f\n' "$step" - "$w" - "$k"
   fi
 done
 echo "$log_report"
