@@ -1,7 +1,9 @@
 #include "ui/border_pane.h"
 
+#include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 namespace corvasta::ui {
 
@@ -15,6 +17,19 @@ void BorderPane::set_body(QWidget* body) {
   body_->setParent(this);
   body_->setGeometry(rect().adjusted(inset, inset, -inset, -inset));
   body_->show();
+}
+
+void BorderPane::set_body_with_status(QWidget* status, std::initializer_list<QWidget*> buttons, QWidget* content) {
+  auto* body = new QWidget;
+  auto* layout = new QVBoxLayout(body);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(3);
+  auto* top = new QHBoxLayout;
+  top->addWidget(status, 1);
+  for (QWidget* button : buttons) top->addWidget(button, 0, Qt::AlignTop);
+  layout->addLayout(top);
+  layout->addWidget(content, 1);
+  set_body(body);
 }
 
 void BorderPane::resizeEvent(QResizeEvent* event) {

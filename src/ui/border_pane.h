@@ -3,6 +3,8 @@
 // (the Log and Test pages). Not navigable itself: its tabbed pane is. The focus it gets
 // goes to the text control.
 
+#include <initializer_list>
+
 #include "ui/pane.h"
 
 namespace corvasta::ui {
@@ -18,6 +20,9 @@ class BorderPane : public Pane {
   static constexpr int least_lines = 5;
   // The text control; the pane takes ownership.
   void set_body(QWidget* body);
+  // A body of a status line with buttons beside it (so that a low pane still shows them)
+  // above the content, as the Preview and History pages have.
+  void set_body_with_status(QWidget* status, std::initializer_list<QWidget*> buttons, QWidget* content);
   QWidget* body() const { return body_; }
   QSize minimumSizeHint() const override;
 

@@ -2,7 +2,6 @@
 
 #include <QFontMetrics>
 #include <QStyle>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -11,7 +10,6 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -136,19 +134,8 @@ HistoryPage::HistoryPage(QWidget* parent)
   splitter->addWidget(lower);
   splitter->setStretchFactor(0, 1);
   splitter->setStretchFactor(1, 2);
-  auto* body = new QWidget;
-  auto* layout = new QVBoxLayout(body);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(3);
-  // The buttons beside the status line, so that a low pane still shows them.
-  auto* top = new QHBoxLayout;
-  top->addWidget(status_, 1);
-  top->addWidget(undo_button_, 0, Qt::AlignTop);
-  top->addWidget(redo_button_, 0, Qt::AlignTop);
-  layout->addLayout(top);
-  layout->addWidget(splitter, 1);
-  set_body(body);
-  body->setFocusProxy(runs_);
+  set_body_with_status(status_, {undo_button_, redo_button_}, splitter);
+  body()->setFocusProxy(runs_);
   setFocusProxy(runs_);
   setTabOrder(runs_, files_);
   setTabOrder(files_, view_);

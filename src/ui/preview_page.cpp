@@ -3,7 +3,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,7 +15,6 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -113,18 +111,8 @@ PreviewPage::PreviewPage(QWidget* parent)
   splitter->addWidget(view_);
   splitter->setStretchFactor(0, 2);
   splitter->setStretchFactor(1, 3);
-  auto* body = new QWidget;
-  auto* layout = new QVBoxLayout(body);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(3);
-  // The button beside the status line, so that a low pane still shows both.
-  auto* top = new QHBoxLayout;
-  top->addWidget(status_, 1);
-  top->addWidget(button_, 0, Qt::AlignTop);
-  layout->addLayout(top);
-  layout->addWidget(splitter, 1);
-  set_body(body);
-  body->setFocusProxy(list_);
+  set_body_with_status(status_, {button_}, splitter);
+  body()->setFocusProxy(list_);
   setFocusProxy(list_);
   setTabOrder(list_, view_);
   setTabOrder(view_, button_);  // the button comes last, after the list and the changes
