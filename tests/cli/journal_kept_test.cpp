@@ -61,14 +61,8 @@ TEST_P(RunStoppedHalfway, IsUndoneExactly) {
     for (int i = 0; i < files_per_folder; ++i)
       write_file(top / ("d" + std::to_string(f)) / ("f" + std::to_string(i) + ".txt"), "old text " + std::to_string(i));
   }
-  const std::string command =
-      "exec env " + run_cli_command("-R -s old -r new " + quote(top.string()), dir) + " >/dev/null 2>&1";
-  const pid_t child = ::fork();
+  const pid_t child = test::start_cli("-R -s old -r new " + quote(top.string()), dir);
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (backups_recorded(dir) < 300 && std::chrono::steady_clock::now() < give_up)
     std::this_thread::sleep_for(std::chrono::microseconds(200));

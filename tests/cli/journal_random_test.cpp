@@ -301,17 +301,10 @@ class Walk {
     for (const auto& entry : fs::directory_iterator(big()))
       if (std::regex_match(entry.path().filename().string(), file_name))
         before[entry.path().string()] = read_file(entry.path());
-    const std::string command =
-        "exec env " + test::run_cli_command("--color=never -x -s 'v[0-9]+' -r v" + std::to_string(++versions_) + " " +
-                                                quote(big().string()),
-                                            dir_) +
-        " >/dev/null 2>&1";
     ++counts.kills;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    const pid_t pid = test::start_cli("--color=never -x -s 'v[0-9]+' -r v" + std::to_string(++versions_) + " " +
+                                          quote(big().string()),
+                                      dir_);
     ::usleep(std::uniform_int_distribution<useconds_t>(0, 60000)(random_));
     ::kill(pid, SIGKILL);
     int status = 0;

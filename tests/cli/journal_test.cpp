@@ -302,14 +302,7 @@ TEST(UndoJournal, RunKilledAfterItsEvictionLeavesNoRunWithoutBackups) {
   // its first change; then it is killed.
   int report[2];
   ASSERT_EQ(::pipe(report), 0);
-  const std::string command =
-      "exec env " + test::run_cli_command("--color=never -s v0 -r w " + quote(many.string()), dir) + " 2>/dev/null";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(report[1], STDOUT_FILENO);
-    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  const pid_t pid = test::start_cli("--color=never -s v0 -r w " + quote(many.string()), dir, report[1]);
   ::close(report[1]);
   test::wait_until_blocked_on_pipe(pid);
   ::kill(pid, SIGKILL);

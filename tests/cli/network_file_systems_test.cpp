@@ -344,16 +344,8 @@ TEST(NetworkFileSystems, ServerGoneInTheMiddleOfARunLosesNothing) {
     // once the run waits for sshfs the server (or sshfs) is killed.
     int report[2];
     ASSERT_EQ(::pipe(report), 0);
-    const std::string command = "exec env " +
-                                test::run_cli_command("--color=never -R -s fooBar42 -r bazQux7 " + quote(work.root.string()),
-                                                      dir) +
-                                " 2>" + quote((dir / "stderr.out").string());
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::dup2(report[1], STDOUT_FILENO);
-      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    const pid_t pid = test::start_cli("--color=never -R -s fooBar42 -r bazQux7 " + quote(work.root.string()), dir,
+                                      report[1], (dir / "stderr.out").string());
     ::close(report[1]);
     test::wait_until_blocked_on_pipe(pid);
     if (gone == Gone::server)

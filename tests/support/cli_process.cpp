@@ -40,6 +40,18 @@ CliRun run_cli(const std::string& arguments, const TempDir& dir, const std::stri
   return run;
 }
 
+int start_cli(const std::string& arguments, const TempDir& dir, int report_fd, const std::string& stderr_path) {
+  const std::string command = "exec env " + run_cli_command(arguments, dir) + " 2>" + quote(stderr_path) +
+                              (report_fd < 0 ? " >/dev/null" : "");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (report_fd >= 0) ::dup2(report_fd, STDOUT_FILENO);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
 void wait_until_blocked_on_pipe(int pid) {
   for (;;) {
     std::ifstream channel("/proc/" + std::to_string(pid) + "/wchan");

@@ -27,6 +27,12 @@ CliRun run_cli(const std::string& arguments, const TempDir& dir, const std::stri
 std::string run_cli_command(const std::string& arguments, const TempDir& dir, const std::string& environment = "",
                             const std::string& working_folder = "");
 
+// Starts corvasta-cli as run_cli does, without waiting: its report goes to report_fd (or
+// nowhere when it is -1), its standard error to the file stderr_path. The caller waits for
+// the returned process.
+int start_cli(const std::string& arguments, const TempDir& dir, int report_fd = -1,
+              const std::string& stderr_path = "/dev/null");
+
 // Waits until process pid blocks writing into a full pipe (its report, which nobody reads).
 void wait_until_blocked_on_pipe(int pid);
 
