@@ -255,8 +255,6 @@ void HistoryPage::fill_runs() {
                                              .arg(runs_shown_.size()));
 }
 
-int HistoryPage::selected_run() const { return shown_run_; }
-
 void HistoryPage::show_run(int index) {
   shown_run_ = index;
   filling_ = true;
@@ -338,8 +336,8 @@ void HistoryPage::update_buttons() {
   redo_button_->setEnabled(selected && undone);
 }
 
-void HistoryPage::undo_to_here() { step_to(selected_run(), true); }
-void HistoryPage::redo_to_here() { step_to(selected_run(), false); }
+void HistoryPage::undo_to_here() { step_to(shown_run_, true); }
+void HistoryPage::redo_to_here() { step_to(shown_run_, false); }
 
 void HistoryPage::step_to(int index, bool undo) {
   MainFrame* frame = main_frame();

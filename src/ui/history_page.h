@@ -7,10 +7,9 @@
 
 #include <QString>
 
-#include <string>
-
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -73,7 +72,6 @@ class HistoryPage : public BorderPane, public CommandTarget {
   // The file at that row of the list.
   void show_file(int row);
   void update_buttons();
-  int selected_run() const;
   // Runs the command until the run at index is undone (or redone), stopping when one does
   // not go through.
   void step_to(int index, bool undo);
