@@ -26,6 +26,7 @@
 #include "files/file_attributes.h"
 #include "ui/folder_properties_dialog.h"
 #include "ui/question.h"
+#include "ui/run_context.h"
 #include "ui/wait_cursor.h"
 
 namespace corvasta::ui {
@@ -146,11 +147,25 @@ CxShellTreeCtrl::CxShellTreeCtrl(QWidget* parent)
   connect(this, &QTreeWidget::currentItemChanged, this, &CxShellTreeCtrl::on_current_changed);
   m_watch_timer->setSingleShot(true);
   m_watch_timer->setInterval(watch_delay_ms);
-  connect(m_watch_timer, &QTimer::timeout, this, &CxShellTreeCtrl::take_in_changes);
+  connect(m_watch_timer, &QTimer::timeout, this, [this] {
+    m_command_just_ended = false;
+    take_in_changes();
+  });
+  // A running command changes folders by the thousand: what it changed is gathered and
+  // taken in once, the moment it ends, together with what the system still reports then.
   connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString& folder) {
     m_changed_folders.insert(folder);
-    m_watch_timer->start();
+    RunContext* context = run_context();
+    if (context != nullptr && context->IsBusy()) return;
+    m_watch_timer->start(m_command_just_ended ? 0 : watch_delay_ms);
   });
+  if (RunContext* context = run_context()) {
+    connect(context, &RunContext::about_to_pump, this, [this, context] {
+      if (context->IsBusy() || m_changed_folders.empty()) return;
+      m_command_just_ended = true;
+      m_watch_timer->start(0);
+    });
+  }
 }
 
 CxShellTreeCtrl::~CxShellTreeCtrl() {
@@ -207,6 +222,8 @@ std::vector<CxShellTreeCtrl::Entry> CxShellTreeCtrl::list_folders(const std::str
   const folder_listing listing(from_utf8(folder));
   std::vector<Entry> entries;
   for (std::size_t index = 0; index < listing.size(); ++index) {
+    // What the listing already knows to be no folder needs no look at its attributes.
+    if (!listing.may_be_folder(index)) continue;
     const std::optional<file_attributes> attributes = listing.attributes(index);
     if (!attributes || attributes->kind != file_kind::directory) continue;
     if (attributes->hidden && !m_include_hidden) continue;

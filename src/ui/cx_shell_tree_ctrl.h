@@ -125,6 +125,8 @@ class CxShellTreeCtrl : public QTreeWidget {
   QFileSystemWatcher* m_watcher;
   QTimer* m_watch_timer;
   std::set<QString> m_changed_folders;
+  // Set when a command has ended with changes gathered, until they are taken in.
+  bool m_command_just_ended = false;
   bool m_include_hidden = false;
   bool m_include_links = false;
   std::deque<QTreeWidgetItem*> m_back;
