@@ -1,8 +1,8 @@
 #pragma once
 // The window's CommandContext: the busy and cancel flags of the command that runs, and the
 // event pumping that keeps the window alive meanwhile. CheckCancel, asked between files,
-// pumps every event at most every 30 ms (a pump after every file cost the window three
-// times the engine's time); CancelRequested, asked inside a file and while the last files
+// pumps every event at most every 60 ms (a pump after every file cost the window three
+// times the engine's time, and one every 30 ms a tenth of it, most in painting the log); CancelRequested, asked inside a file and while the last files
 // are committed, pumps at most every 100 ms and only what draws the window and what
 // cancels (see CancelPump), so Esc stops a slow file too. Before each pump it says so
 // (about_to_pump), so that the log lays out what it gathered since the last pump at once.
@@ -52,7 +52,7 @@ class RunContext : public QObject, public CommandContext {
   // Between files the window is pumped no sooner than this; inside a file no sooner than
   // the longer interval. Until then a cancel is answered from the flag alone, at the cost
   // of a clock read.
-  static constexpr std::chrono::milliseconds pump_interval{30};
+  static constexpr std::chrono::milliseconds pump_interval{60};
   static constexpr std::chrono::milliseconds inner_pump_interval{100};
   std::chrono::steady_clock::time_point next_pump_;
   std::chrono::steady_clock::time_point next_inner_pump_;
