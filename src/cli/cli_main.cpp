@@ -36,6 +36,7 @@ RunDescription describe_run(const CliOptions& options) {
                         .modes = options.modes,
                         .option_flags = options.flags,
                         .encoding = shown,
+                        .fallback_encoding = options.fallback_encoding.value_or(L""),
                         .include_filter = options.include,
                         .exclude_filter = options.exclude,
                         .folders = folders_to_search(options.folders, options.recursive, options.flags),
@@ -45,6 +46,7 @@ RunDescription describe_run(const CliOptions& options) {
 // Writes the settings file the desktop program would write at exit with these settings.
 int write_settings(AppSettings& record, const CliOptions& options, const std::string& file) {
   record.encoding = options.encoding.value_or(record.encoding);
+  record.fallback_encoding = options.fallback_encoding.value_or(record.fallback_encoding);
   record.include_filter = options.include;
   record.exclude_filter = options.exclude;
   record.loaded = true;
@@ -76,6 +78,7 @@ int run_cli(int argc, char** argv) {
     return exit_replaced;
   }
   if (first.error.empty() && first.options.list_encodings) {
+    std::printf("%s\n", to_utf8(automatic_encoding_option).c_str());
     for (const wchar_t* name : encoding_names()) std::printf("%s\n", to_utf8(name).c_str());
     return exit_replaced;
   }
@@ -87,8 +90,12 @@ int run_cli(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", record.error_text.c_str());
     if (!record.loaded) return exit_error;  // an incompatible file is only a warning
   }
-  const SettingsDefaults defaults{record.flags, record.modes, record.encoding, record.include_filter,
-                                  record.exclude_filter};
+  const SettingsDefaults defaults{.flags = record.flags,
+                                  .modes = record.modes,
+                                  .encoding = record.encoding,
+                                  .fallback_encoding = record.fallback_encoding,
+                                  .include = record.include_filter,
+                                  .exclude = record.exclude_filter};
   ParseResult parsed = parse_command_line(argc, argv, defaults);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "corvasta-cli: %s\n%s", parsed.error.c_str(), usage_text());

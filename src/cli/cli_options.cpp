@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "config/app_settings.h"
+#include "files/encoding_detection.h"
 #include "files/encodings.h"
 #include "config/utf8_text.h"
 
@@ -41,6 +42,7 @@ enum LongOnly {
   opt_force,
   opt_new_history,
   opt_list_encodings,
+  opt_fallback_encoding,
   opt_version,
 };
 
@@ -57,6 +59,7 @@ const option long_options[] = {
     {"exclude", required_argument, nullptr, 'e'},
     {"recursive", no_argument, nullptr, 'R'},
     {"encoding", required_argument, nullptr, 'E'},
+    {"fallback-encoding", required_argument, nullptr, opt_fallback_encoding},
     {"syntax", required_argument, nullptr, opt_syntax},
     {"format", required_argument, nullptr, opt_format},
     {"filename-regex", no_argument, nullptr, opt_filename_regex},
@@ -137,7 +140,12 @@ const char* usage_text() {
          "  -i, --include WILDCARDS    include filter (default *)\n"
          "  -e, --exclude WILDCARDS    exclude filter (default empty)\n"
          "  -R, --recursive            every folder below each FOLDER too\n"
-         "  -E, --encoding NAME        the files' encoding: a name of the list or \"DOS (OEM)\"\n"
+         "  -E, --encoding NAME        the files' encoding: a name of the list, \"DOS (OEM)\", or\n"
+         "                             auto: each file's own (a byte-order mark, UTF-8,\n"
+         "                             UTF-16 by its NUL bytes, else the fallback); binary\n"
+         "                             files are left alone\n"
+         "      --fallback-encoding NAME  with -E auto, what a file that is none of those is\n"
+         "                             read in (default windows-1252)\n"
          "      --list-encodings       list the encoding names, one a line, then stop\n"
          "      --syntax perl|extended|basic    regular-expression syntax\n"
          "      --format perl|extended|simple   replacement format syntax (default perl)\n"
@@ -236,6 +244,7 @@ ParseResult parse_command_line(int argc, char** argv, const SettingsDefaults& de
   o.flags = defaults.flags;
   o.modes = defaults.modes;
   if (!defaults.encoding.empty()) o.encoding = defaults.encoding;
+  if (!defaults.fallback_encoding.empty()) o.fallback_encoding = defaults.fallback_encoding;
   if (!defaults.include.empty()) o.include = defaults.include;
   o.exclude = defaults.exclude;
   bool have_search = false;
@@ -271,7 +280,13 @@ ParseResult parse_command_line(int argc, char** argv, const SettingsDefaults& de
       case 'R': o.recursive = true; break;
       case 'E':
         o.encoding = from_utf8(value);
-        if (!is_offered_encoding(*o.encoding)) result.error = "unknown encoding: " + value;
+        if (*o.encoding == automatic_encoding_option) o.encoding = automatic_encoding;
+        if (!is_offered_encoding(*o.encoding) && !is_automatic_encoding(*o.encoding))
+          result.error = "unknown encoding: " + value;
+        break;
+      case opt_fallback_encoding:
+        o.fallback_encoding = from_utf8(value);
+        if (!is_offered_encoding(*o.fallback_encoding)) result.error = "unknown fallback encoding: " + value;
         break;
       case opt_syntax:
         if (value == "perl") choose_syntax(o.flags, option_bit::syntax_perl);

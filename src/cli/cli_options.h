@@ -22,6 +22,8 @@ struct CliOptions {
   std::wstring include = L"*";
   std::wstring exclude;
   std::optional<std::wstring> encoding;  // as shown in the list; default when absent
+  // Under -E auto (--fallback-encoding); the settings' when absent.
+  std::optional<std::wstring> fallback_encoding;
   bool recursive = false;
   std::uint32_t flags = 0;  // the option word, starting from the settings in effect
   std::uint32_t modes = 0;  // the Replace form's check boxes
@@ -48,6 +50,7 @@ struct SettingsDefaults {
   std::uint32_t flags = 0;
   std::uint32_t modes = 0;
   std::wstring encoding;  // empty: the default encoding
+  std::wstring fallback_encoding;  // empty: windows-1252
   std::wstring include;   // empty: "*"
   std::wstring exclude;
 };
@@ -58,5 +61,8 @@ ParseResult parse_command_line(int argc, char** argv, const SettingsDefaults& de
 
 
 const char* usage_text();
+
+// What -E takes for reading each file in its own encoding ("Automatic" in the settings).
+inline constexpr const wchar_t* automatic_encoding_option = L"auto";
 
 }  // namespace corvasta::cli

@@ -44,6 +44,7 @@ const char* colour_start(int colour) {
   switch (colour) {
     case log_warning: return "\x1b[38;2;255;153;0m";
     case log_error: return "\x1b[38;2;255;0;0m";
+    case log_muted: return "\x1b[2m";  // faint: the terminal's own grey
     default: return "";
   }
 }

@@ -75,11 +75,10 @@ class WholeText : public DiffText {
 
 // The text of a file decoded as its run decoded it; nothing, with a line on standard error,
 // when it cannot be read or decoded.
-std::optional<std::wstring> read_as_run_did(const std::wstring& path, const std::wstring& encoding,
-                                            ConsoleDiff& diffs) {
+std::optional<std::wstring> read_as_run_did(const std::wstring& path, const FileReading& reading, ConsoleDiff& diffs) {
   std::wstring why;
   try {
-    return load_text_file(path, encoding, std::numeric_limits<std::int64_t>::max()).text;
+    return load_text_file(path, reading.encoding, std::numeric_limits<std::int64_t>::max(), reading.fallback).text;
   } catch (const errors::BaseException& error) {
     why = error.message();
   } catch (const std::exception& error) {
@@ -93,7 +92,7 @@ std::optional<std::wstring> read_as_run_did(const std::wstring& path, const std:
 // One file of a run as --show tells it: the diff from its backup to the file now, with a
 // note first when the file was edited since; a note alone when the backup is no longer the
 // run's. False when either version cannot be read.
-bool show_file(const FileEntry& entry, const std::wstring& encoding, ConsoleDiff& diffs) {
+bool show_file(const FileEntry& entry, const SearchSpec& spec, ConsoleDiff& diffs) {
   const FileState state = file_state(entry);
   switch (state) {
     case FileState::put_back: return true;  // no longer the run's
@@ -108,9 +107,10 @@ bool show_file(const FileEntry& entry, const std::wstring& encoding, ConsoleDiff
     case FileState::changed_since:
     case FileState::as_run_left: break;
   }
-  const std::optional<std::wstring> before = read_as_run_did(entry.backup, encoding, diffs);
+  const FileReading reading = reading_of(spec, entry);
+  const std::optional<std::wstring> before = read_as_run_did(entry.backup, reading, diffs);
   if (!before) return false;
-  const std::optional<std::wstring> now = read_as_run_did(entry.target, encoding, diffs);
+  const std::optional<std::wstring> now = read_as_run_did(entry.target, reading, diffs);
   if (!now) return false;
   const std::vector<ChangedSpan> spans = compare_texts(*before, *now);
   if (state == FileState::changed_since)
@@ -282,7 +282,7 @@ int JournalCommands::Show(std::size_t number, ConsoleDiff& diffs) {
   }
   int status = exit_replaced;
   for (const FileEntry& entry : c.files())
-    if (!show_file(entry, c.spec().encoding, diffs)) status = exit_error;
+    if (!show_file(entry, c.spec(), diffs)) status = exit_error;
   return status;
 }
 

@@ -119,6 +119,8 @@ class AppSettings {
   std::wstring monospaced_font = L"Courier New";
   std::wstring folder;
   std::wstring encoding;
+  // Under "Automatic": what a file that is no Unicode form is read in.
+  std::wstring fallback_encoding = L"windows-1252";
   std::wstring include_filter;
   std::wstring exclude_filter;
   std::vector<std::wstring> include_history;

@@ -121,6 +121,8 @@ void read_replace(XMLConfig& config, AppSettings& record) {
   // The strings first, then the bits, then the lists: a bad value keeps what was read before it.
   record.folder = config.read_string(section, L"folder", L"");
   record.encoding = config.read_string(section, L"encoding", L"");
+  record.fallback_encoding = config.read_string(section, L"fallbackencoding", L"windows-1252");
+  if (record.fallback_encoding.empty()) record.fallback_encoding = L"windows-1252";
   record.include_filter = config.read_string(section, L"includestring", L"");
   record.exclude_filter = config.read_string(section, L"excludestring", L"");
   record.modes = config.read_bitset(section, L"modes", modes_bits);
@@ -153,6 +155,11 @@ void write_all(XMLConfig& config, const AppSettings& record) {
   XMLNode* replace = config.section(L"Replace", true);
   config.write_string(replace, L"folder", record.folder);
   config.write_string(replace, L"encoding", record.encoding);
+  // Written once the user chose another than the default (and kept up to date from then on),
+  // so that a first run's file stays as it always was.
+  if (record.fallback_encoding != L"windows-1252" ||
+      config.find_value(replace, L"fallbackencoding", xmldoc::ValueType::string_value) != nullptr)
+    config.write_string(replace, L"fallbackencoding", record.fallback_encoding);
   config.write_bitset(replace, L"modes", record.modes, modes_bits);
   config.write_collection(replace, L"includeMRU", record.include_history);
   config.write_string(replace, L"includestring", record.include_filter);

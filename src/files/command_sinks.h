@@ -12,7 +12,8 @@
 namespace corvasta {
 
 // Colour index of a log text.
-enum LogColour : int { log_normal = 0, log_warning = 1, log_error = 2 };
+// log_muted: what was left alone without a fault (grey).
+enum LogColour : int { log_normal = 0, log_warning = 1, log_error = 2, log_muted = 3 };
 
 // Busy and cancel state of the user interface.
 class CommandContext {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "files/encoding_detection.h"
 #include "files/exceptions.h"
 
 namespace corvasta {
@@ -16,7 +17,21 @@ text_form form_of(const std::string& canonical_name, std::string_view start) {
     if (start.substr(0, 4) == std::string_view("\xff\xfe\0\0", 4)) return {L"UTF-32LE", true};
     return {L"UTF-32BE", start.substr(0, 4) == std::string_view("\0\0\xfe\xff", 4)};
   }
+  if (const byte_order_mark mark = own_mark_at_start(canonical_name, start); mark.length != 0)
+    return {L"", true, mark.length};
   return {};
+}
+
+void text_loader::set_encoding(const std::wstring& name, const std::wstring& fallback) {
+  automatic_ = is_automatic_encoding(name);
+  fallback_ = fallback.empty() ? default_fallback_encoding : fallback;
+  binary_ = false;
+  // The fallback is opened once now, so that a name the converter does not know is told
+  // before any file is read.
+  const std::wstring& first = automatic_ ? fallback_ : name;
+  converter::open_or_throw(converter, first);
+  open_encoding_ = first;
+  file_encoding_ = first;
 }
 
 void text_loader::load(const std::wstring& path) {
@@ -28,6 +43,35 @@ void text_loader::open_source(const std::wstring& path) {
   decoded_length = 0;
   source_.granularity = granularity;
   source_.open(path);
+  if (automatic_) detect_encoding();
+}
+
+void text_loader::detect_encoding() {
+  encoding_detector detector;
+  const auto size = static_cast<std::uint64_t>(source_.size());
+  if (source_read_whole()) {
+    const std::string_view bytes = source_bytes();
+    detector.start(bytes, size);
+    detector.take(bytes);
+  } else {
+    // A larger file is looked at a view at a time, until its bytes have decided.
+    for (std::int64_t s = 0; s < source_.size() && (s == 0 || detector.wants_more()); s = source_.view_end()) {
+      map_source_at(s);
+      const std::string_view view(reinterpret_cast<const char*>(source_.view_data()),
+                                  static_cast<std::size_t>(source_.view_end() - source_.view_begin()));
+      if (s == 0) detector.start(view, size);
+      detector.take(view);
+    }
+  }
+  const detected_encoding found = detector.result(fallback_);
+  binary_ = found.binary;
+  if (binary_) return;
+  file_encoding_ = found.encoding;
+  if (file_encoding_ != open_encoding_) {
+    open_encoding_.clear();
+    converter::open_or_throw(converter, file_encoding_);
+    open_encoding_ = file_encoding_;
+  }
 }
 
 bool text_loader::source_read_whole() const {
@@ -43,6 +87,8 @@ std::string_view text_loader::source_bytes() const {
 void text_loader::decode() {
   decoded_length = 0;
   form = form_of(converter.canonical_name(), first_bytes());
+  // Each file in its own encoding is written back in it.
+  if (automatic_ && form.encoding.empty()) form.encoding = file_encoding_;
   converter.reset();
   converter.set_status(converter::status_ok);
   checkpoints_.clear();
@@ -65,8 +111,10 @@ void text_loader::decode() {
 }
 
 std::string text_loader::first_bytes() {
+  // Only the Unicode encodings have a mark, and only their form depends on it.
+  if (converter.max_char_size() == 1) return {};
   const std::string name = converter.canonical_name();
-  if (name != "UTF-16" && name != "UTF-32") return {};  // only their form depends on them
+  if (name.compare(0, 3, "UTF") != 0) return {};
   if (source_.size() == 0) return {};
   if (source_.view_data() == nullptr || source_.view_begin() != 0) {
     if (!source_.map_view(0)) return {};  // the decoding reports the failure
@@ -83,7 +131,7 @@ void text_loader::close_source() {
 void text_loader::decode_checkpoints() {
   const std::int64_t per_view = static_cast<std::int64_t>(granularity / sizeof(wchar_t));
   window_.resize(static_cast<std::size_t>(per_view));
-  std::int64_t s = 0;
+  std::int64_t s = static_cast<std::int64_t>(form.mark_length);
   while (true) {
     // A reader that may be stopped at every view may be stopped here too: decoding a very
     // large file takes seconds.
@@ -252,7 +300,7 @@ void text_loader::decode_into_section() {
   wchar_t* next = nullptr;        // next free place in the window
   wchar_t* limit = nullptr;       // end of the window; next == limit: used up
 
-  std::int64_t s = 0;
+  std::int64_t s = static_cast<std::int64_t>(form.mark_length);
   while (true) {
     // A stop asked for while a large file is decoded is met at each view of its bytes.
     if (m_mapDst.before_view_change) m_mapDst.before_view_change();

@@ -20,13 +20,14 @@
 
 namespace corvasta {
 
-// How a file's bytes were laid out, where the encoding lets the converter pick that on
-// reading (UTF-16 and UTF-32 by a byte-order mark, big-endian without one): the encoding
-// that writes the same byte order, and whether the file began with a mark. An empty
-// encoding means the file's own encoding writes it as it was read.
+// How a file's bytes were laid out: the encoding that writes them back as they were, and
+// whether they began with a byte-order mark. The mark is never part of the text: it is
+// skipped on reading (where the converter would read it as U+FEFF) and written first again.
+// An empty encoding means the converter's own encoding writes the file as it was read.
 struct text_form {
   std::wstring encoding;
   bool byte_order_mark = false;
+  std::size_t mark_length = 0;  // bytes of the mark the loader skips (0 where ICU takes it)
 };
 
 // The form of a file whose first bytes are `start`, read with the converter named
@@ -35,6 +36,17 @@ text_form form_of(const std::string& canonical_name, std::string_view start);
 
 class text_loader {
  public:
+  // The encoding files are read in: a converter name (the converter is opened now), or
+  // automatic_encoding, which reads each file in the encoding its bytes show and the rest
+  // in fallback. Throws conversion_error for a name the converter does not know.
+  void set_encoding(const std::wstring& name, const std::wstring& fallback = {});
+  // Under automatic_encoding, what open_source found: a binary file is not to be decoded.
+  bool automatic() const { return automatic_; }
+  bool source_is_binary() const { return binary_; }
+  // The converter name the file open or last decoded is read in (as given to set_encoding,
+  // or as found).
+  const std::wstring& file_encoding() const { return file_encoding_; }
+
   // Decodes the whole file at path into m_mapDst and sets decoded_length and source_size.
   // Throws mapfile_error when the file cannot be opened or mapped, conversion_error when
   // its bytes cannot be decoded, and std::logic_error "m_mapDst too small" when the text
@@ -42,6 +54,7 @@ class text_loader {
   void load(const std::wstring& path);
   // load in two steps, so that a caller may look at the bytes before decoding them. Opens
   // the file (throws like load); a file of at most one view is read whole, in one read.
+  // Under automatic_encoding it also tells the file's encoding and opens its converter.
   void open_source(const std::wstring& path);
   // Whether open_source read the whole file (an empty file counts), and its bytes if so.
   bool source_read_whole() const;
@@ -87,13 +100,20 @@ class text_loader {
   std::int64_t count_utf8(std::int64_t& s, std::int64_t limit);
   // Makes the source view holding s current; throws mapfile_error when it cannot.
   void map_source_at(std::int64_t s);
-  // The source's first bytes (at most 4) where they decide the text's form, else none.
+  // The source's first bytes (at most 4), where a mark may be.
   std::string first_bytes();
+  // Tells the encoding of the file open (automatic_encoding) and opens its converter.
+  void detect_encoding();
   const wchar_t* produce_view(std::int64_t start, std::int64_t count);
   // Decodes from the source position into [target, target_end), a source view at a time,
   // until the target is full or the source ends. False on a failure.
   bool decode_from(std::int64_t& s, wchar_t*& target, wchar_t* target_end, bool store);
 
+  bool automatic_ = false;
+  std::wstring fallback_;
+  bool binary_ = false;
+  std::wstring file_encoding_;
+  std::wstring open_encoding_;  // what the converter is open for
   std::vector<checkpoint> checkpoints_;
   cached_view views_[2];
   int last_view_ = 0;

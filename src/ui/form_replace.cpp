@@ -18,6 +18,7 @@
 
 #include "app/recent_folder_list.h"
 #include "config/utf8_text.h"
+#include "files/encoding_detection.h"
 #include "files/encodings.h"
 #include "ui/command_ids.h"
 #include "ui/editable_combo.h"
@@ -148,6 +149,13 @@ void FormReplace::build_controls() {
   m_encoding->setAccessibleName(QStringLiteral("Encoding"));
   m_encoding->setMaxVisibleItems(20);
   m_encoding_label = make_label(QStringLiteral("Enco&ding:"), m_encoding);
+  m_fallback = new QComboBox;
+  m_fallback->setObjectName(QStringLiteral("FallbackEncoding"));
+  m_fallback->setAccessibleName(QStringLiteral("Fallback encoding"));
+  m_fallback->setToolTip(QStringLiteral("Under Automatic, what a file is read in when it has no byte-order mark, "
+                                        "is not UTF-8 and not UTF-16"));
+  m_fallback->setMaxVisibleItems(20);
+  m_fallback_label = make_label(QStringLiteral("Fallbac&k:"), m_fallback);
   const std::array<const char*, 7> texts{"Regular e&xpression",
                                          "Match &whole words",
                                          "Match &case",
@@ -168,6 +176,11 @@ void FormReplace::build_controls() {
   connect(m_encoding, &QComboBox::activated, this, [this](int) {
     m_values.encoding = from_qt(m_encoding->currentText());
     settings().encoding = m_values.encoding;
+    enable_fallback();
+  });
+  connect(m_fallback, &QComboBox::activated, this, [this](int) {
+    m_values.fallback_encoding = from_qt(m_fallback->currentText());
+    settings().fallback_encoding = m_values.fallback_encoding;
   });
 }
 
@@ -237,6 +250,7 @@ void FormReplace::build_layout() {
   root->addWidget(m_filter_group, 0);
   root->addSpacing(scaled(1));
   root->addLayout(row(m_encoding_label, m_encoding));
+  root->addLayout(row(m_fallback_label, m_fallback));
   auto* area = new QScrollArea;
   area->setObjectName(QStringLiteral("replaceScroll"));
   area->setFrameShape(QFrame::NoFrame);
@@ -251,7 +265,7 @@ void FormReplace::build_layout() {
   // Tab order follows the page from top to bottom.
   QWidget* order[] = {m_search, m_options[regex], m_options[whole_words], m_options[match_case],
                       m_options[dot_null], m_options[dot_newline], m_replace, m_options[literal_replacement],
-                      m_include, m_exclude, m_options[auto_subfolders], m_encoding};
+                      m_include, m_exclude, m_options[auto_subfolders], m_encoding, m_fallback};
   for (std::size_t index = 1; index < std::size(order); ++index) setTabOrder(order[index - 1], order[index]);
 }
 
@@ -271,9 +285,16 @@ void FormReplace::showEvent(QShowEvent* event) {
 void FormReplace::load_settings() {
   const AppSettings& record = settings();
   m_encoding->clear();
-  for (const std::wstring& name : sorted_encoding_names()) m_encoding->addItem(to_qt(name));
+  m_fallback->clear();
+  // Reading each file in its own encoding comes first, before the encodings it may fall back to.
+  m_encoding->addItem(to_qt(automatic_encoding));
+  for (const std::wstring& name : sorted_encoding_names()) {
+    m_encoding->addItem(to_qt(name));
+    m_fallback->addItem(to_qt(name));
+  }
   m_values.modes = record.modes;
   m_values.encoding = record.encoding.empty() ? locale_encoding_text() : record.encoding;
+  m_values.fallback_encoding = record.fallback_encoding;
   auto fill = [](EditableCombo* combo, const std::vector<std::wstring>& history) {
     if (history.empty()) return;
     QStringList entries;
@@ -307,6 +328,7 @@ void FormReplace::push_values() {
   show_filter(m_include, m_values.include);
   show_filter(m_exclude, m_values.exclude);
   select_encoding(m_values.encoding);
+  m_fallback->setCurrentIndex(m_fallback->findText(to_qt(m_values.fallback_encoding), Qt::MatchFixedString));
   for (std::size_t index = 0; index < m_options.size(); ++index)
     m_options[index]->setChecked(m_values.modes & option_bits[index]);
 }
@@ -314,6 +336,13 @@ void FormReplace::push_values() {
 // Selects the first entry that begins with the text, ignoring case; none when none does.
 void FormReplace::select_encoding(const std::wstring& text) {
   m_encoding->setCurrentIndex(m_encoding->findText(to_qt(text), Qt::MatchStartsWith));
+  enable_fallback();
+}
+
+void FormReplace::enable_fallback() {
+  const bool automatic = is_automatic_encoding(from_qt(m_encoding->currentText()));
+  m_fallback->setEnabled(automatic);
+  m_fallback_label->setEnabled(automatic);
 }
 
 void FormReplace::read_controls() { m_values = current_values(); }
@@ -326,6 +355,7 @@ FormReplace::Values FormReplace::current_values() const {
   // A list without a selection keeps the name it was given (from the settings or the
   // command line), which is still what the user asked for.
   if (m_encoding->currentIndex() >= 0) values.encoding = from_qt(m_encoding->currentText());
+  if (m_fallback->currentIndex() >= 0) values.fallback_encoding = from_qt(m_fallback->currentText());
   values.modes = 0;
   for (std::size_t index = 0; index < m_options.size(); ++index)
     if (m_options[index]->isChecked()) values.modes |= option_bits[index];
@@ -340,6 +370,7 @@ void FormReplace::save_settings() {
   AppSettings& record = settings();
   record.modes = m_values.modes;
   record.encoding = m_values.encoding;
+  record.fallback_encoding = m_values.fallback_encoding;
   auto history = [](const EditableCombo* combo) {
     std::vector<std::wstring> entries;
     for (const QString& entry : combo->entries())
@@ -433,12 +464,21 @@ void FormReplace::show_syntax() {
 
 void FormReplace::settings_changed() {
   show_syntax();
+  if (m_encoding->count() == 0) return;
+  const std::wstring& fallback = settings().fallback_encoding;
+  if (fallback != m_values.fallback_encoding) {
+    if (const int index = m_fallback->findText(to_qt(fallback), Qt::MatchFixedString); index >= 0) {
+      m_fallback->setCurrentIndex(index);
+      m_values.fallback_encoding = from_qt(m_fallback->itemText(index));
+    }
+  }
   const std::wstring& stored = settings().encoding;
-  if (stored == m_values.encoding || m_encoding->count() == 0) return;
+  if (stored == m_values.encoding) return;
   const int index = m_encoding->findText(to_qt(stored), Qt::MatchFixedString);
   if (index < 0) return;
   m_encoding->setCurrentIndex(index);
   m_values.encoding = from_qt(m_encoding->itemText(index));
+  enable_fallback();
 }
 
 // The fields and the filter boxes follow the font settings; the encoding list keeps its font.

@@ -49,6 +49,7 @@ class FormReplace : public FormBase {
     std::wstring include;
     std::wstring exclude;
     std::wstring encoding;
+    std::wstring fallback_encoding;  // under "Automatic"
     std::uint32_t modes = 0;
     bool option(Option which) const { return modes & option_bits[which]; }
   };
@@ -82,6 +83,7 @@ class FormReplace : public FormBase {
   EditableCombo* include_combo() const { return m_include; }
   EditableCombo* exclude_combo() const { return m_exclude; }
   QComboBox* encoding_combo() const { return m_encoding; }
+  QComboBox* fallback_combo() const { return m_fallback; }
   QCheckBox* option_box(Option which) const { return m_options[which]; }
   QToolButton* history_button(const RichTextField* field) const;
 
@@ -98,6 +100,7 @@ class FormReplace : public FormBase {
   void save_settings();
   void push_values();
   void select_encoding(const std::wstring& text);
+  void enable_fallback();
   void settings_changed();
   void save_text_history() const;
   void enable_history_buttons();
@@ -115,6 +118,9 @@ class FormReplace : public FormBase {
   EditableCombo* m_exclude;
   QLabel* m_encoding_label;
   QComboBox* m_encoding;
+  // Enabled only while the encoding is "Automatic".
+  QLabel* m_fallback_label;
+  QComboBox* m_fallback;
   QToolButton* m_search_history;
   QToolButton* m_replace_history;
   std::array<QCheckBox*, 7> m_options{};

@@ -277,7 +277,7 @@ void HistoryPage::show_run(int index) {
   listed->reserve(command.files().size());
   for (const FileEntry& entry : command.files())
     if (!entry.backup.empty() || entry.replacements != 0) listed->push_back(entry);  // searched, not changed: not listed
-  shown_encoding_ = command.spec().encoding;
+  shown_spec_ = command.spec();
   filling_ = true;
   files_model_->set_files(listed, command.spec().top_folders);
   filling_ = false;
@@ -314,9 +314,10 @@ void HistoryPage::show_file(int row) {
     case FileState::as_run_left: break;
   }
   try {
-    const std::wstring& encoding = shown_encoding_;
-    const LoadedText before = load_text_file(entry.backup, encoding, compared_size_limit);
-    const LoadedText now = load_text_file(entry.target.empty() ? entry.path : entry.target, encoding, compared_size_limit);
+    const FileReading reading = reading_of(shown_spec_, entry);
+    const LoadedText before = load_text_file(entry.backup, reading.encoding, compared_size_limit, reading.fallback);
+    const LoadedText now = load_text_file(entry.target.empty() ? entry.path : entry.target, reading.encoding,
+                                          compared_size_limit, reading.fallback);
     const std::vector<ChangedSpan> spans = compare_texts(before.text, now.text);
     const ShownChanges shown = show_differences(before.text, now.text, spans, shown_change_limit);
     if (spans.empty()) writer.context(QStringLiteral("The file is the same as its backup."));

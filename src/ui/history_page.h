@@ -89,7 +89,7 @@ class HistoryPage : public BorderPane, public CommandTarget {
   std::vector<HistoryRun> runs_shown_;
   Signature signature_;
   int shown_run_ = -1;
-  std::wstring shown_encoding_;  // the shown run's: both versions of a file are read with it
+  SearchSpec shown_spec_;  // the shown run's: both versions of a file are read as it read them
   bool filling_ = false;
 };
 

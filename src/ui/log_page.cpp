@@ -66,6 +66,7 @@ QColor LogPage::colour(int index) {
   switch (index) {
     case log_warning: return readable_on(QColor(255, 153, 0), base);
     case log_error: return readable_on(QColor(255, 0, 0), base);
+    case log_muted: return readable_on(QPalette().color(QPalette::PlaceholderText), base);
     default: return QPalette().color(QPalette::Text);
   }
 }

@@ -197,14 +197,15 @@ void PreviewPage::preview() {
   if (list_->currentItem() == nullptr && list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0));
 }
 
-void PreviewPage::FileMatched(const std::wstring& path, const FileStamp& read, std::vector<MatchSpan> matches) {
+void PreviewPage::FileMatched(const std::wstring& path, const FileStamp& read, std::vector<MatchSpan> matches,
+                              const std::wstring& encoding) {
   changes_ += matches.size();
-  files_.push_back(File{path, read, std::move(matches), {}, true, {}});
+  files_.push_back(File{path, read, std::move(matches), {}, true, {}, encoding});
 }
 
 void PreviewPage::FileFailed(const std::wstring& path, const std::wstring& message) {
   ++failures_;
-  files_.push_back(File{path, {}, {}, message, false, {}});
+  files_.push_back(File{path, {}, {}, message, false, {}, {}});
 }
 
 void PreviewPage::add_pending_rows() {
@@ -216,7 +217,7 @@ void PreviewPage::add_pending_rows() {
     row->setData(0, file_role, static_cast<int>(rows_added_));
     row->setData(0, change_role, -1);
     if (file.failure.empty()) {
-      row->setText(0, to_qt(file.path));
+      row->setText(0, to_qt(file.encoding.empty() ? file.path : file.path + L" (" + file.encoding + L")"));
       row->setText(1, QString::number(file.matches.size()));
       row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
       row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);

@@ -48,7 +48,8 @@ class PreviewPage : public BorderPane, public CommandTarget, public MatchSink {
   ~PreviewPage() override;
 
   // MatchSink: rows wait until the window is next drawn, then come in one go.
-  void FileMatched(const std::wstring& path, const FileStamp& read, std::vector<MatchSpan> matches) override;
+  void FileMatched(const std::wstring& path, const FileStamp& read, std::vector<MatchSpan> matches,
+                              const std::wstring& encoding) override;
   void FileFailed(const std::wstring& path, const std::wstring& message) override;
 
   // The Preview command: checks and gathers as Replace All does, then runs the dry run.
@@ -81,6 +82,7 @@ class PreviewPage : public BorderPane, public CommandTarget, public MatchSink {
     std::wstring failure;          // set for a file that failed: it has no changes
     bool ticked = true;
     std::vector<char> change_off;  // one flag for each listed change; empty: none off
+    std::wstring encoding;         // named where each file has its own and it is not UTF-8
     bool change_ticked(std::size_t index) const {
       return ticked && (index >= change_off.size() || change_off[index] == 0);
     }

@@ -67,6 +67,7 @@ RunDescription describe_run(const FormReplace& form, const FormReplace::Values& 
                      .modes = values.modes,
                      .option_flags = settings().flags,
                      .encoding = values.encoding,
+                     .fallback_encoding = values.fallback_encoding,
                      .include_filter = values.include,
                      .exclude_filter = values.exclude,
                      .folders = {},

@@ -12,6 +12,7 @@
 
 #include "app/resource_strings.h"
 #include "config/app_settings.h"
+#include "files/encoding_detection.h"
 #include "files/encodings.h"
 #include "files/exceptions.h"
 #include "files/text_file_load.h"
@@ -34,6 +35,13 @@ namespace {
 std::wstring setting_encoding() {
   const std::wstring& shown = settings().encoding;
   return resolve_encoding_name(shown.empty() ? locale_encoding_text() : shown);
+}
+
+// What a text of no file is written in: the setting, or UTF-8 when each file is read in its
+// own.
+std::wstring encoding_to_write() {
+  const std::wstring setting = setting_encoding();
+  return is_automatic_encoding(setting) ? L"UTF-8" : setting;
 }
 
 }  // namespace
@@ -81,11 +89,15 @@ bool TestPane::LoadFile(const std::wstring& path, const std::wstring& encoding) 
   text_->clear();
   path_.clear();
   encoding_.clear();
+  std::wstring found_encoding;
   try {
-    const LoadedText loaded = load_text_file(path, encoding, text_limit);
+    const LoadedText loaded =
+        load_text_file(path, encoding, text_limit, resolve_encoding_name(settings().fallback_encoding));
     // CR LF, CR and LF each become one line break of the control.
     text_->setPlainText(to_qt(loaded.text));
     stamp_ = loaded.stamp;
+    found_encoding = loaded.encoding;
+    byte_order_mark_ = loaded.byte_order_mark;
   } catch (const errors::BaseException& failure) {
     text_->clear();
     text_->clear_undo_history();
@@ -100,7 +112,8 @@ bool TestPane::LoadFile(const std::wstring& path, const std::wstring& encoding) 
     return false;
   }
   path_ = path;
-  encoding_ = encoding;
+  asked_encoding_ = encoding;
+  encoding_ = found_encoding;
   text_->clear_undo_history();  // also marks the text unmodified
   show_file_in_tab();
   return true;
@@ -120,7 +133,7 @@ void TestPane::Reload() {
     const std::optional<FileStamp> now = stamp_of(path_);
     if (!now || looks_unchanged(stamp_, *now)) return;  // unchanged, or gone: the text stays
   }
-  const std::wstring path = path_, encoding = encoding_;
+  const std::wstring path = path_, encoding = asked_encoding_;
   LoadFile(path, encoding);
 }
 
@@ -229,9 +242,12 @@ bool TestPane::save_as() {
       this, {name_filters_from_table(resource_string(string_id::save_filter)), QFileInfo(suggested).suffix(), suggested});
   if (chosen.isEmpty()) return false;
   const std::wstring chosen_path = chosen.toStdWString();
-  if (encoding_.empty()) encoding_ = setting_encoding();
+  if (encoding_.empty()) {
+    encoding_ = encoding_to_write();
+    byte_order_mark_ = false;
+  }
   try {
-    save_text_file(chosen_path, GetText(), TextFileFormat{.encoding = encoding_});
+    save_text_file(chosen_path, GetText(), TextFileFormat{.encoding = encoding_, .byte_order_mark = byte_order_mark_});
   } catch (const file_error& failure) {
     const std::wstring text = system_message(failure.code());
     if (!text.empty()) ask(this, Question{to_qt(text), chosen, QMessageBox::Ok, QMessageBox::Warning});

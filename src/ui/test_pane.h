@@ -84,7 +84,9 @@ class TestPane : public BorderPane, public CommandTarget, public TestPaneAccess,
 
   RichTextField* text_;
   std::wstring path_;
-  std::wstring encoding_;
+  std::wstring encoding_;        // the file's own: as asked, or as found under "Automatic"
+  std::wstring asked_encoding_;  // what it was loaded with, for loading it again
+  bool byte_order_mark_ = false;
   FileStamp stamp_;
   std::unique_ptr<PageFont> font_;
 };

@@ -126,7 +126,7 @@ TEST(CliOptions, OptionsSetTheWordsAsTheControlsWould) {
                         "--format", "simple", "--hidden", "--system", "--read-only", "--filename-regex",
                         "--quiet-unchanged", "--line-breaks", "crlf", "-s", "a\\nb", "dir"};
   const cli::ParseResult parsed =
-      cli::parse_command_line(static_cast<int>(std::size(argv)), const_cast<char**>(argv), cli::SettingsDefaults{default_option_flags, 0, L"", L"", L""});
+      cli::parse_command_line(static_cast<int>(std::size(argv)), const_cast<char**>(argv), cli::SettingsDefaults{default_option_flags, 0, L"", L"", L"", L""});
   ASSERT_EQ(parsed.error, "");
   EXPECT_EQ(parsed.options.modes, 0x77u);  // every box but automatic subfolders
   using namespace option_bit;
@@ -199,7 +199,7 @@ TEST(CorvastaCli, InformationOptionsAnswerBeforeTheSettingsAreRead) {
       {"--version", "corvasta-cli " CORVASTA_VERSION "\nCopyright (C) "},
       {"--help", "Usage: corvasta-cli [OPTIONS] FOLDER...\n"},
       {"-s x --version folder", "corvasta-cli " CORVASTA_VERSION "\n"},
-      {"--list-encodings", "UTF-8\nUTF-16\n"},
+      {"--list-encodings", "auto\nUTF-8\nUTF-16\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.arguments);
@@ -213,7 +213,7 @@ TEST(CorvastaCli, InformationOptionsAnswerBeforeTheSettingsAreRead) {
   // Every name -E takes is listed, one a line, the one with blanks included.
   const CliRun names = run_cli("--list-encodings", dir);
   EXPECT_NE(names.out.find("\nDOS (OEM)\n"), std::string::npos);
-  EXPECT_EQ(std::count(names.out.begin(), names.out.end(), '\n'), 65);
+  EXPECT_EQ(std::count(names.out.begin(), names.out.end(), '\n'), 66);
   EXPECT_EQ(run_cli("--version --bogus", dir).status, 2);
 }
 

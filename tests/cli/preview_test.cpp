@@ -173,10 +173,13 @@ TEST(ShowRun, DecodesBothVersionsWithTheRunsEncoding) {
     std::string bytes;
     std::string diff;
   } rows[] = {
-      // UTF-16LE reads the mark as a character of the first line, as the run and the dry
-      // run read it; UTF-16 takes it as the byte order.
+      // The mark is no text, whether the encoding names the byte order or takes it from the
+      // mark; a file's own encoding (auto) reads both versions alike too.
       {"UTF-16LE", "\xff\xfe" + utf16le(u"caf\u00e9 colour\nline two\n"),
-       "@@ -1,2 +1,2 @@\n-\xef\xbb\xbf" "caf\xc3\xa9 colour\n+\xef\xbb\xbf" "caf\xc3\xa9 hue\n line two\n"},
+       "@@ -1,2 +1,2 @@\n-caf\xc3\xa9 colour\n+caf\xc3\xa9 hue\n line two\n"},
+      {"auto", "\xff\xfe" + utf16le(u"caf\u00e9 colour\nline two\n"),
+       "@@ -1,2 +1,2 @@\n-caf\xc3\xa9 colour\n+caf\xc3\xa9 hue\n line two\n"},
+      {"auto --fallback-encoding iso-8859-15", "\xa4 colour\n", "@@ -1 +1 @@\n-\xe2\x82\xac colour\n+\xe2\x82\xac hue\n"},
       {"UTF-16", "\xff\xfe" + utf16le(u"caf\u00e9 colour\nline two\n"),
        "@@ -1,2 +1,2 @@\n-caf\xc3\xa9 colour\n+caf\xc3\xa9 hue\n line two\n"},
       {"windows-1252", "caf\xe9 colour\n", "@@ -1 +1 @@\n-caf\xc3\xa9 colour\n+caf\xc3\xa9 hue\n"},

@@ -24,7 +24,7 @@ TEST(TextFileLoad, DecodesTheTextAndStampsTheFile) {
     std::wstring text;
   } rows[] = {
       {L"ISO-8859-1", "caf\xe9\r\nna\xefve\rend\n", L"caf\u00e9\r\nna\u00efve\rend\n"},
-      {L"UTF-8", "\xEF\xBB\xBF" "a\xf0\x9f\x98\x80", L"\uFEFFa\U0001F600"},
+      {L"UTF-8", "\xEF\xBB\xBF" "a\xf0\x9f\x98\x80", L"a\U0001F600"},
       {L"UTF-16", std::string("\xFF\xFE" "a\0", 4), L"a"},
       {L"UTF-8", "", L""},
       {L"UTF-8", std::string(limit, 'x'), std::wstring(limit, L'x')},  // exactly at the limit

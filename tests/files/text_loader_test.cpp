@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "config/utf8_text.h"
 #include "files/encodings.h"
 #include "files/exceptions.h"
 #include "support/temp_dir.h"
@@ -128,8 +129,64 @@ TEST(TextLoader, Utf16LeCapacityAndLength) {
   EXPECT_EQ(loaded_text(loader), L"abcd");
 }
 
-TEST(TextLoader, Utf8SignatureIsKept) {
-  EXPECT_EQ(load("\xef\xbb\xbfhi", L"UTF-8"), L"\xFEFFhi");
+// The mark of the encoding the file is read in is no text: it is skipped, and the form says
+// it is to be written again. Another encoding's mark is text like any bytes.
+TEST(TextLoader, ByteOrderMarkIsNotText) {
+  const struct {
+    const wchar_t* encoding;
+    std::string bytes;
+    std::wstring text;
+    bool mark;
+  } rows[] = {
+      {L"UTF-8", "\xef\xbb\xbfhi", L"hi", true},
+      {L"UTF-8", "\xef\xbb\xbf", L"", true},
+      {L"UTF-16LE", std::string("\xff\xfeh\0", 4), L"h", true},
+      {L"UTF-16BE", std::string("\xfe\xff\0h", 4), L"h", true},
+      {L"UTF-32LE", std::string("\xff\xfe\0\0h\0\0\0", 8), L"h", true},
+      {L"UTF-32BE", std::string("\0\0\xfe\xff\0\0\0h", 8), L"h", true},
+      {L"UTF-16", std::string("\xff\xfeh\0", 4), L"h", true},
+      {L"UTF-8", "h\xef\xbb\xbf", L"h\xFEFF", false},         // only at the start
+      {L"UTF-16LE", std::string("\xfe\xff\0h", 4), L"\xFFFE\x6800", false},  // the other order's: text
+      {L"windows-1252", "\xef\xbb\xbfhi", L"\u00ef\u00bb\u00bfhi", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.bytes));
+    TempDir dir;
+    test::write_file(dir / "f", row.bytes);
+    for (const std::uint32_t granularity : {page, 4096u * 16}) {
+      text_loader loader;
+      loader.granularity = granularity;
+      loader.set_encoding(row.encoding);
+      loader.load(dir.wide("f"));
+      EXPECT_EQ(loaded_text(loader), row.text);
+      EXPECT_EQ(loader.form.byte_order_mark, row.mark);
+    }
+  }
+}
+
+// A file larger than a view is decoded view by view from after its mark, in both encodings
+// that read the mark as a character.
+TEST(TextLoader, MarkOfALargeFileIsNotText) {
+  std::wstring text;
+  for (int line = 0; text.size() < 3 * page; ++line) text += L"line " + std::to_wstring(line) + L" \u00e9\n";
+  std::string utf8 = "\xef\xbb\xbf", utf16 = "\xff\xfe";
+  for (const wchar_t c : text) {
+    const std::wstring one(1, c);
+    utf8 += to_utf8(one);
+    utf16 += static_cast<char>(c & 0xff);
+    utf16 += static_cast<char>(c >> 8);
+  }
+  for (const auto& [encoding, bytes] : {std::pair{L"UTF-8", utf8}, std::pair{L"UTF-16LE", utf16}}) {
+    SCOPED_TRACE(to_utf8(encoding));
+    TempDir dir;
+    test::write_file(dir / "f", bytes);
+    text_loader loader;
+    loader.granularity = page;
+    loader.set_encoding(encoding);
+    loader.load(dir.wide("f"));
+    EXPECT_TRUE(loader.form.byte_order_mark);
+    EXPECT_EQ(loaded_text(loader), text);
+  }
 }
 
 TEST(TextLoader, EmptyFileMakesNoSection) {

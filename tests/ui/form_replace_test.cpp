@@ -71,6 +71,7 @@ void reset_settings() {
   record.flags = corvasta::default_option_flags;
   record.modes = 0;
   record.encoding.clear();
+  record.fallback_encoding = L"windows-1252";
   record.include_filter.clear();
   record.exclude_filter.clear();
   record.include_history.clear();
@@ -164,17 +165,35 @@ class FormReplaceTest : public QObject {
       labels << label->text();
       QVERIFY(label->buddy() != nullptr);
     }
-    QCOMPARE(labels, QStringList({"&Include:", "&Exclude:", "Enco&ding:"}));
+    QCOMPARE(labels, QStringList({"&Include:", "&Exclude:", "Enco&ding:", "Fallbac&k:"}));
     QCOMPARE(form().include_combo()->entries(), FormReplace::initial_include_entries);
     QCOMPARE(form().exclude_combo()->count(), 0);
   }
 
+  // "Automatic" first, then every encoding sorted; the fallback list holds the encodings
+  // alone and is open only under "Automatic".
   void encoding_list_is_sorted_and_complete() {
     QComboBox* combo = form().encoding_combo();
-    QCOMPARE(combo->count(), 65);
-    for (int index = 1; index < combo->count(); ++index)
+    QCOMPARE(combo->count(), 66);
+    QCOMPARE(combo->itemText(0), QStringLiteral("Automatic"));
+    for (int index = 2; index < combo->count(); ++index)
       QVERIFY(combo->itemText(index - 1).compare(combo->itemText(index), Qt::CaseInsensitive) <= 0);
     QCOMPARE(qt(form().values().encoding), qt(corvasta::locale_encoding_text()));
+    QComboBox* fallback = form().fallback_combo();
+    QCOMPARE(fallback->count(), 65);
+    QCOMPARE(fallback->currentText(), QStringLiteral("windows-1252"));
+    QVERIFY(!fallback->isEnabled());
+    combo->setCurrentIndex(0);
+    emit combo->activated(0);
+    QVERIFY(fallback->isEnabled());
+    QCOMPARE(qt(settings().encoding), QStringLiteral("Automatic"));
+    const int latin9 = fallback->findText(QStringLiteral("iso-8859-15"));
+    fallback->setCurrentIndex(latin9);
+    emit fallback->activated(latin9);
+    QCOMPARE(qt(settings().fallback_encoding), QStringLiteral("iso-8859-15"));
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    QVERIFY(!fallback->isEnabled());
   }
 
   // Group boxes' access keys reach their fields; a label's reaches its combo box.

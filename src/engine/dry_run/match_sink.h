@@ -22,8 +22,10 @@ class MatchSink {
  public:
   virtual ~MatchSink() = default;
   // A file that would change: the file as it was when read, and each match replaced in it,
-  // in order.
-  virtual void FileMatched(const std::wstring& path, const FileStamp& read, std::vector<MatchSpan> matches) = 0;
+  // in order; encoding: the encoding it is read in where each file has its own and that is
+  // not UTF-8, else empty.
+  virtual void FileMatched(const std::wstring& path, const FileStamp& read, std::vector<MatchSpan> matches,
+                           const std::wstring& encoding) = 0;
   // A file that could not be searched or whose replacements could not be written (the
   // encoding cannot hold them); message says why.
   virtual void FileFailed(const std::wstring& path, const std::wstring& message) = 0;

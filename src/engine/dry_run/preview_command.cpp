@@ -108,7 +108,7 @@ bool PreviewCommand::Execute(CommandContext& context) {
   };
 
   bool result = false;
-  std::uint64_t modified = 0, changes = 0;
+  std::uint64_t modified = 0, changes = 0, binary = 0;
   {
     RunState run(context, static_cast<std::int32_t>(paths_.size()));
     FileSearch search(spec_, context, {.fast_paths = fast_paths_});
@@ -118,11 +118,17 @@ bool PreviewCommand::Execute(CommandContext& context) {
         std::uint64_t count = 0;
         FileStamp read;
         std::vector<MatchSpan> matches;
+        std::wstring encoding;
         const FileStepEnd end = FileSearch::attempt([&] {
           search.open(path);
           read = search.opened().stamp;
           const FileSearch::Next next = search.next();
+          if (next == FileSearch::Next::binary) {
+            ++binary;
+            if (matches_ == nullptr) WriteBinaryFile(log, path);
+          }
           if (next == FileSearch::Next::search) {
+            encoding = search.shown_file_encoding();
             search.decode();
             count = preview_file(path, search, diffs_, matches_ ? &matches : nullptr);
           }
@@ -140,7 +146,7 @@ bool PreviewCommand::Execute(CommandContext& context) {
         }
         progress_set_pos(static_cast<std::int32_t>(i + 1));
         if (count == 0) continue;
-        if (matches_ != nullptr) matches_->FileMatched(path, read, std::move(matches));
+        if (matches_ != nullptr) matches_->FileMatched(path, read, std::move(matches), encoding);
         result = true;
         ++modified;
         changes += count;
@@ -149,7 +155,7 @@ bool PreviewCommand::Execute(CommandContext& context) {
     run.hide_progress();
     if (matches_ != nullptr) return result;
     if (context.CheckCancel()) log.Write(L"\nCommand interrupted!", log_warning, true);
-    WriteRunTotals(log, paths_.size(), modified, changes);
+    WriteRunTotals(log, paths_.size() - binary, modified, changes);
   }
   log.ScrollToEnd();
   return result;

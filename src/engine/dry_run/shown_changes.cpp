@@ -16,12 +16,13 @@ ShownChanges show_changes(const std::wstring& path, const SearchSpec& spec, std:
                           CommandContext& context) {
   text_loader loader;
   StopLoaderOnCancel(loader, context);
-  converter::open_or_throw(loader.converter, spec.encoding);
+  loader.set_encoding(spec.encoding, spec.fallback_encoding);
   const SearchExpression expression = CompileSearch(spec);
   MatchWalk walk(spec, expression, true);
   ShownChanges shown;
   loader.open_source(path);
   shown.read = loader.source_opened().stamp;
+  if (loader.source_is_binary()) return shown;  // left alone by a run: nothing changes
   loader.decode();
   const MappedText text{loader.m_mapDst, loader.decoded_length};
   LineReader lines(text);

@@ -30,6 +30,9 @@ struct FileEntry {
   // How many replacements the last successful run made in it (0 when not known: a record
   // written before counts were kept).
   std::uint64_t replacements = 0;
+  // The encoding the run read and wrote it in, where each file is read in its own; empty
+  // otherwise (the run's encoding).
+  std::wstring encoding;
 };
 
 // Whether the file at entry's backup name is still the backup its run made.

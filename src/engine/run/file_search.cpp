@@ -32,27 +32,40 @@ FileSearch::FileSearch(const SearchSpec& spec, CommandContext& context, Options 
 
 bool FileSearch::prepare(LogSink& log) {
   try {
-    converter::open_or_throw(loader_.converter, spec_.encoding);
+    loader_.set_encoding(spec_.encoding, spec_.fallback_encoding);
   } catch (const converter::conversion_error& error) {
     log.Write(error.message(), log_error, true);
     return false;
   }
   expression_.emplace(CompileSearch(spec_));
-  writer_.emplace(spec_.encoding);
+  writer_.emplace(loader_.file_encoding());
   writer_->SetDirectUtf8(loader_.converter.direct_utf8());
-  if (options_.fast_paths)
-    prefilter_.emplace(expression_->required_texts(), expression_->required_ignores_case(), expression_->regex(),
-                       loader_.converter);
   walk_.emplace(spec_, *expression_, options_.fast_paths);
   return true;
 }
 
+const RequiredBytes* FileSearch::prefilter() {
+  if (!options_.fast_paths) return nullptr;
+  auto [place, made] = prefilters_.try_emplace(loader_.file_encoding());
+  if (made)
+    place->second.emplace(expression_->required_texts(), expression_->required_ignores_case(), expression_->regex(),
+                          loader_.converter);
+  return &*place->second;
+}
+
+std::wstring FileSearch::shown_file_encoding() const {
+  if (!loader_.automatic() || loader_.file_encoding() == L"UTF-8") return {};
+  return loader_.file_encoding();
+}
+
 void FileSearch::open(const std::wstring& path) { loader_.open_source(path); }
 
-FileSearch::Next FileSearch::next() const {
+FileSearch::Next FileSearch::next() {
   if (changed_.contains(loader_.source_opened())) return Next::changed_already;
-  if (prefilter_ && loader_.source_read_whole() && prefilter_->rules_out(loader_.source_bytes()))
-    return Next::ruled_out;
+  if (loader_.source_is_binary()) return Next::binary;
+  if (!loader_.source_read_whole()) return Next::search;
+  const RequiredBytes* bytes_filter = prefilter();
+  if (bytes_filter != nullptr && bytes_filter->rules_out(loader_.source_bytes())) return Next::ruled_out;
   return Next::search;
 }
 

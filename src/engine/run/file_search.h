@@ -8,6 +8,7 @@
 // So a preview promises what Replace All then does. One thread.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -85,10 +86,14 @@ class FileSearch {
     search,           // decode it and replace its matches
     changed_already,  // the run changed it under another name: nothing more to do
     ruled_out,        // its bytes prove it holds no match
+    binary,           // read in its own encoding, it proved to be no text: left alone
   };
   // Opens the file at path (its stamp is opened().stamp) and tells what comes next.
   void open(const std::wstring& path);
-  Next next() const;
+  Next next();
+  // The encoding the open file is read in when each file has its own, where the report
+  // names it (any but UTF-8); empty otherwise.
+  std::wstring shown_file_encoding() const;
   const mapfile_platform::opened_file& opened() const { return loader_.source_opened(); }
   void decode();
   // Walks the decoded text and gives sink each change; kept: the starts of the matches
@@ -112,6 +117,8 @@ class FileSearch {
 
  private:
   static std::wstring message_of(const std::exception& error);
+  // The prefilter of the encoding the open file is read in; null with the fast paths off.
+  const RequiredBytes* prefilter();
 
   const SearchSpec& spec_;
   CommandContext& context_;
@@ -119,7 +126,9 @@ class FileSearch {
   text_loader loader_;
   std::optional<TextFileWriter> writer_;  // made once the encoding is known to open
   std::optional<SearchExpression> expression_;
-  std::optional<RequiredBytes> prefilter_;
+  // The prefilter of each encoding files are read in (one, unless each file has its own),
+  // made when a file first needs it; none where the expression requires no text.
+  std::map<std::wstring, std::optional<RequiredBytes>> prefilters_;
   std::optional<MatchWalk> walk_;
   ChangedFiles changed_;
 };

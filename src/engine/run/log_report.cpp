@@ -3,6 +3,8 @@
 #include <boost/date_time/c_local_time_adjustor.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include "files/encoding_detection.h"
+
 namespace corvasta {
 namespace rc = boost::regex_constants;
 
@@ -27,10 +29,19 @@ void WriteFileFailure(LogSink& log, const std::wstring& path, const std::wstring
   log.Write(error, log_error, true);
 }
 
+void WriteBinaryFile(LogSink& log, const std::wstring& path) {
+  log.Write(path + L": binary, left as it is", log_muted, true);
+}
+
 void WriteRunTotals(LogSink& log, std::size_t searched, std::uint64_t modified, std::uint64_t changes) {
   log.Write(L"Number of files searched: " + std::to_wstring(searched) + L"\nNumber of files modified: " +
                 std::to_wstring(modified) + L"\nTotal changes made: " + std::to_wstring(changes),
             log_normal, true);
+}
+
+std::wstring shown_encoding(const SearchSpec& spec) {
+  if (!is_automatic_encoding(spec.encoding)) return spec.encoding;
+  return spec.encoding + L" (else " + spec.fallback_encoding + L")";
 }
 
 void WriteCommandHeader(LogSink& log, const SearchSpec& spec) {
@@ -42,7 +53,7 @@ void WriteCommandHeader(LogSink& log, const SearchSpec& spec) {
   row(L"\tTime:  ", local_time_text());
   row(L"\tSearch Pattern:  ", spec.pattern);
   row(L"\tReplacement Format:  ", spec.replacement);
-  row(L"\tCharacter Encoding:  ", spec.encoding);
+  row(L"\tCharacter Encoding:  ", shown_encoding(spec));
   row(L"\tRoot folder:  ", spec.root_folder);
   row(L"\tInclude Filter:  ", spec.include_filter);
   row(L"\tExclude Filter:  ", spec.exclude_filter);

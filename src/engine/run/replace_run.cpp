@@ -82,6 +82,7 @@ void report_lost_attributes(LogSink& log, const std::wstring& path, const std::v
 struct PreparedFile {
   enum class Outcome {
     unchanged,    // no match, or replaced already under another name
+    binary,       // no text in any encoding: left alone
     replaced,     // temp holds the new version, complete; synced ends its sync
     failed,       // message is the failure
     interrupted,  // the user cancelled inside it: it and every later file stay as they are
@@ -91,6 +92,7 @@ struct PreparedFile {
   Outcome outcome = Outcome::unchanged;
   std::wstring message;
   std::uint64_t count = 0;
+  std::wstring shown_encoding;  // the report's name of its encoding, where it names one
   TempFile temp;
   SyncAhead::Ticket synced;
   HelperThreads::Ticket listed;  // the listing of its backup's name ahead, once its folder is left
@@ -147,6 +149,7 @@ class ReplaceRun {
   bool result = false;
   std::uint64_t modified = 0;
   std::uint64_t changes = 0;
+  std::uint64_t binary_files = 0;
   const std::vector<PreviewedFile>* previewed = nullptr;  // null or one for each file
   MakeRoom make_room;  // called before the first swap, then dropped
 
@@ -271,10 +274,13 @@ void ReplaceRun::prepare_into(PreparedFile& file) {
     return;
   }
   const FileSearch::Next next = search_.next();
-  if (next == FileSearch::Next::changed_already) {
+  if (next == FileSearch::Next::changed_already || next == FileSearch::Next::binary) {
     search_.close();
+    if (next == FileSearch::Next::binary) file.outcome = PreparedFile::Outcome::binary;
     return;
   }
+  file.shown_encoding = search_.shown_file_encoding();
+  if (search_.loader().automatic()) entry.encoding = search_.loader().file_encoding();
   const bool ruled_out = next == FileSearch::Next::ruled_out;
   if (ruled_out)
     search_.close();
@@ -429,6 +435,10 @@ void ReplaceRun::commit(PreparedFile& file) {
     case PreparedFile::Outcome::unchanged:
       report_unchanged(log, search_.spec(), entry.path);
       break;
+    case PreparedFile::Outcome::binary:
+      WriteBinaryFile(log, entry.path);
+      ++binary_files;
+      break;
     case PreparedFile::Outcome::replaced:
       try {
         swap(file, entry);
@@ -549,7 +559,8 @@ void ReplaceRun::swap(PreparedFile& file, FileEntry& entry) {
   swapped_in_folder_ = true;
   abandon(file);  // spent: the descriptor is closed, and it has no temporary name left
   entry.written = stamp_of(entry.target);
-  log.Write(entry.path + L": " + std::to_wstring(file.count) + L" replacements made", log_normal, true);
+  const std::wstring encoding = file.shown_encoding.empty() ? L"" : L" (" + file.shown_encoding + L")";
+  log.Write(entry.path + encoding + L": " + std::to_wstring(file.count) + L" replacements made", log_normal, true);
   report_lost_attributes(log, entry.path, file.lost);
   // Said once for each folder. The undo history still knows the backup, so that a later
   // run does not take it for a file of the user's.
@@ -596,7 +607,7 @@ ReplaceTotals replace_files(std::vector<FileEntry>& files, const std::vector<Pre
   replace.previewed = previewed;
   replace.make_room = std::move(make_room);
   replace.run();
-  return {replace.result, replace.modified, replace.changes};
+  return {replace.result, replace.modified, replace.changes, replace.binary_files};
 }
 
 }  // namespace corvasta

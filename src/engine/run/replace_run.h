@@ -20,6 +20,8 @@ struct ReplaceTotals {
   bool replaced_any = false;
   std::uint64_t files_replaced = 0;
   std::uint64_t changes = 0;
+  // Files left alone as binary (when each file is read in its own encoding): not searched.
+  std::uint64_t binary_files = 0;
 };
 
 // Makes room in the undo history for a run about to change its first file. With no names

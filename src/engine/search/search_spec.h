@@ -11,7 +11,9 @@ namespace corvasta {
 struct SearchSpec {
   std::wstring pattern;      // as typed
   std::wstring replacement;  // as typed
-  std::wstring encoding;     // resolved converter name
+  std::wstring encoding;     // resolved converter name, or automatic_encoding
+  // Under automatic_encoding, what a file that is no Unicode form is read in (resolved).
+  std::wstring fallback_encoding;
   std::wstring root_folder;  // empty for commands made from checked folders
   std::wstring include_filter;
   std::wstring exclude_filter;

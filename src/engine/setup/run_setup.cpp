@@ -7,6 +7,7 @@
 #include "engine/dry_run/preview_command.h"
 #include "engine/undo/replace_command.h"
 #include "engine/search/search_expression.h"
+#include "files/encoding_detection.h"
 #include "files/encodings.h"
 
 namespace corvasta {
@@ -63,6 +64,9 @@ SearchSpec RunSetup::search_spec() const {
   spec.pattern = run_.search;
   spec.replacement = run_.replacement;
   spec.encoding = converter_name(run_.encoding);
+  if (is_automatic_encoding(spec.encoding))
+    spec.fallback_encoding =
+        resolve_encoding_name(run_.fallback_encoding.empty() ? default_fallback_encoding : run_.fallback_encoding);
   spec.syntax_options =
       MakeSyntaxOptions(has_mode(run_, mode_bit::regex), has_mode(run_, mode_bit::match_case), run_.option_flags);
   spec.match_flags =

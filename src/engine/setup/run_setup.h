@@ -31,6 +31,7 @@ struct RunDescription {
   std::uint32_t modes = 0;         // the Replace page's check boxes (mode_bit)
   std::uint32_t option_flags = 0;  // the option word in effect (option_bit)
   std::wstring encoding;           // as shown in the list; empty: the locale's own
+  std::wstring fallback_encoding;  // under "Automatic", as shown; empty: windows-1252
   std::wstring include_filter;
   std::wstring exclude_filter;
   // Every folder whose files are searched; a folder stands for itself only.

@@ -174,7 +174,7 @@ bool ReplaceCommand::Execute(CommandContext& context) {
   last_run_ = std::time(nullptr);
   if (record_) record_->begin(files_, kept_matches());  // in the journal before the first swap
   bool result = false;
-  std::uint64_t modified = 0, changes = 0;
+  std::uint64_t modified = 0, changes = 0, binary = 0;
   {
     RunState run(context, static_cast<std::int32_t>(files_.size()));
     FileSearch search(spec_, context, {.fast_paths = fast_paths_, .view_granularity = view_granularity_});
@@ -186,10 +186,12 @@ bool ReplaceCommand::Execute(CommandContext& context) {
       result = totals.replaced_any;
       modified = totals.files_replaced;
       changes = totals.changes;
+      binary = totals.binary_files;
     }
     run.hide_progress();
     if (context.CheckCancel()) log.Write(L"\nCommand interrupted!", log_warning, true);
-    WriteRunTotals(log, files_.size(), modified, changes);
+    // A binary file left alone was not searched.
+    WriteRunTotals(log, files_.size() - binary, modified, changes);
     run.busy = false;
     context.SetBusy(false);
   }

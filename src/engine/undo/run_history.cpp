@@ -33,4 +33,8 @@ std::size_t backups_on_disk(ReplaceCommand& command) {
   }));
 }
 
+FileReading reading_of(const SearchSpec& spec, const FileEntry& entry) {
+  return {entry.encoding.empty() ? spec.encoding : entry.encoding, spec.fallback_encoding};
+}
+
 }  // namespace corvasta

@@ -39,6 +39,15 @@ enum class FileState {
 };
 FileState file_state(const FileEntry& entry);
 
+// How a run read one of its files, so that both versions of it are read the same way: the
+// file's own encoding where each file had its own (found again, in the run's fallback,
+// where the record does not name it).
+struct FileReading {
+  std::wstring encoding;
+  std::wstring fallback;
+};
+FileReading reading_of(const SearchSpec& spec, const FileEntry& entry);
+
 // How many of the run's backups are still on disk as it made them (reads its files from
 // its record when not read yet; 0 for a record that cannot be used).
 std::size_t backups_on_disk(ReplaceCommand& command);

@@ -104,10 +104,14 @@ std::string backup_line(std::size_t index, const FileEntry& entry) {
   line += '\t';
   add_numbers(line, {entry.replacements});
   // A backup read back from a record of before hashes were kept has none, and keeps its
-  // line of five or six fields.
+  // line of five or six fields. The file's own encoding follows the hashes.
   if (entry.kept_content && entry.written_content) {
     line += '\t';
     add_numbers(line, {*entry.kept_content, *entry.written_content});
+    if (!entry.encoding.empty()) {
+      line += '\t';
+      add_text(line, entry.encoding);
+    }
   }
   return line + '\n';
 }
@@ -233,9 +237,9 @@ RunRecord::Contents RunRecord::read_lines(bool stop_at_damage) const {
       }
       case 'B': {
         const std::vector<std::string_view> fields = split(rest, '\t');
-        // The replacements' count came later (a record from before has five fields), and
-        // the hashes after it (six fields before).
-        if (fields.size() < 5 || fields.size() > 7)
+        // The replacements' count came later (a record from before has five fields), the
+        // hashes after it (six fields before), and the file's own encoding last.
+        if (fields.size() < 5 || fields.size() > 8)
           damaged("a backup line holds " + std::to_string(fields.size()) + " fields");
         FileEntry& entry = contents.files[index_of(fields[0])];
         entry.target = text_of(fields[1]);
@@ -249,11 +253,12 @@ RunRecord::Contents RunRecord::read_lines(bool stop_at_damage) const {
         entry.replacements = fields.size() >= 6 ? numbers_of(fields[5], 1)[0] : 0;
         entry.kept_content.reset();
         entry.written_content.reset();
-        if (fields.size() == 7) {
+        if (fields.size() >= 7) {
           const auto hashes = numbers_of(fields[6], 2);
           entry.kept_content = hashes[0];
           entry.written_content = hashes[1];
         }
+        entry.encoding = fields.size() == 8 ? text_of(fields[7]) : std::wstring();
         break;
       }
       case 'K': {

@@ -175,6 +175,7 @@ SearchSpec read_spec(const XMLNode* run) {
   spec.pattern = R::text(run, L"Pattern");
   spec.replacement = R::text(run, L"Replacement");
   spec.encoding = R::text(run, L"Encoding");
+  spec.fallback_encoding = R::text(run, L"FallbackEncoding", false);  // only where each file has its own
   spec.root_folder = R::text(run, L"RootFolder");
   spec.include_filter = R::text(run, L"IncludeFilter");
   spec.exclude_filter = R::text(run, L"ExcludeFilter");
@@ -195,6 +196,7 @@ void add_spec(Children& fields, const SearchSpec& spec) {
   add_text(fields, L"Pattern", spec.pattern);
   add_text(fields, L"Replacement", spec.replacement);
   add_text(fields, L"Encoding", spec.encoding);
+  if (!spec.fallback_encoding.empty()) add_text(fields, L"FallbackEncoding", spec.fallback_encoding);
   add_text(fields, L"RootFolder", spec.root_folder);
   add_text(fields, L"IncludeFilter", spec.include_filter);
   add_text(fields, L"ExcludeFilter", spec.exclude_filter);

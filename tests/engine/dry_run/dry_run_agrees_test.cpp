@@ -142,7 +142,8 @@ class DiffsByName : public DiffSink {
 
 class CountsByName : public MatchSink {
  public:
-  void FileMatched(const std::wstring& path, const FileStamp&, std::vector<MatchSpan> matches) override {
+  void FileMatched(const std::wstring& path, const FileStamp&, std::vector<MatchSpan> matches,
+                   const std::wstring&) override {
     counts[fs::path(to_utf8(path)).filename().string()] = matches.size();
   }
   void FileFailed(const std::wstring& path, const std::wstring& message) override {

@@ -30,7 +30,8 @@ using test::write_file;
 
 class RecordingMatches : public MatchSink {
  public:
-  void FileMatched(const std::wstring& path, const FileStamp& read, std::vector<MatchSpan> matches) override {
+  void FileMatched(const std::wstring& path, const FileStamp& read, std::vector<MatchSpan> matches,
+                   const std::wstring&) override {
     files.push_back({path, read, std::move(matches)});
   }
   void FileFailed(const std::wstring& path, const std::wstring& message) override {
