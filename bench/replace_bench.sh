@@ -28,7 +28,7 @@ usage() {
 usage: bench/replace_bench.sh [OPTIONS]
   --big            also run corpus (b), one 1 GiB file (needs about 10 GiB free)
   --corpora LIST   comma-separated subset of a,b,c (default a,c; --big adds b)
-  --tools LIST     comma-separated subset of corvasta,sed,perl,sd,rg+sed
+  --tools LIST     comma-separated subset of corvasta,corvasta-auto,sed,perl,sd,rg+sed
   --exprs LIST     comma-separated subset of lit,re,lit-i,re-i (default all: literal and
                    regular expression, matching case and ignoring it)
   --no-build       use the binaries already in BUILD_DIR
@@ -115,6 +115,8 @@ fi
 tools=()
 want() { [ -z "$only_tools" ] || [[ $only_tools == *",$1,"* ]]; }
 want corvasta && tools+=(corvasta)
+# The same run with each file read in its own encoding (-E auto), against corvasta's UTF-8.
+want corvasta-auto && tools+=(corvasta-auto)
 want sed && tools+=(sed)
 want perl && tools+=(perl)
 if want sd && command -v sd >/dev/null; then
@@ -202,12 +204,13 @@ command_for() {
     cat)
       CMD='find "$1" -type f -print0 | xargs -0 -r cat >/dev/null'
       CMD_ARGS=() ;;
-    corvasta)
+    corvasta|corvasta-auto)
       # -c: match case, as sed and perl do without their I and i flags.
       CMD='exec "$2" -R --quiet-unchanged "${@:3}" "$1"'
       if [ "$expr" = lit ]; then CMD_ARGS=("$CORVASTA" -s fooBar42 -r bazQux7)
       else CMD_ARGS=("$CORVASTA" -x -s 'foo(\w+)42' -r '${1}X'); fi
-      if [ -z "$icase" ]; then CMD_ARGS+=(-c); fi ;;
+      if [ -z "$icase" ]; then CMD_ARGS+=(-c); fi
+      if [ "$tool" = corvasta-auto ]; then CMD_ARGS+=(-E auto); fi ;;
     sed)
       CMD='find "$1" -type f -print0 | xargs -0 -r sed -i "${@:2}"'
       CMD_ARGS=("${sed_script[@]}") ;;
@@ -301,7 +304,7 @@ for c in "${corpora[@]}"; do
     for tool in "${tools[@]}"; do
       log=$LOGS/$c-$e-$tool.log
       : >"$log"
-      if [ "$tool" = corvasta ] && { [ -z "$CORVASTA" ] || [ ! -x "$CORVASTA" ]; }; then
+      if [[ $tool == corvasta* ]] && { [ -z "$CORVASTA" ] || [ ! -x "$CORVASTA" ]; }; then
         tool_status[$tool]="unavailable"; continue
       fi
       times=(); peak=0; untouched=yes; status=ok
@@ -335,7 +338,7 @@ for c in "${corpora[@]}"; do
           # Files the tool added or removed, other than corvasta's backups and .hidden lists.
           stray=$(comm -3 <(cd "$pristine" && find . -type f | sort) \
                           <(cd "$copy" && find . -type f | sort) \
-                  | { if [ "$tool" = corvasta ]; then grep -Ev '(-00|/\.hidden)$' || true; else cat; fi; } | wc -l)
+                  | { if [[ $tool == corvasta* ]]; then grep -Ev '(-00|/\.hidden)$' || true; else cat; fi; } | wc -l)
           [ "$stray" -gt 0 ] && notes+=("$c $(expr_label $e) $tool: $stray files added or removed")
           leftover=$(find "$TMPDIR" -mindepth 1 | wc -l)
           [ "$leftover" -gt 0 ] && notes+=("$c $(expr_label $e) $tool: left $leftover entries in TMPDIR")
@@ -427,6 +430,16 @@ report() {
       "${cell[$key|sed]:--}" "${cell[$key|sd]:--}" "${cell[$key|rg+sed]:--}" "${cell[$key|ratio]:--}" \
       "${peak[$key|corvasta]:--}" "${peak[$key|sed]:--}"
   done
+  if [[ " ${tools[*]} " == *" corvasta-auto "* ]]; then
+    echo
+    echo "each file in its own encoding (-E auto) against UTF-8: corvasta-auto / corvasta (aim: at most 1.05)"
+    for key in "${order[@]}"; do
+      IFS='|' read -r c ex <<<"$key"
+      printf '%-6s %-15s %9s %9s %6s\n' "$c" "$ex" "${cell[$key|corvasta-auto]:--}" "${cell[$key|corvasta]:--}" \
+        "$(awk -v a="${cell[$key|corvasta-auto]:-0}" -v u="${cell[$key|corvasta]:-0}" \
+             'BEGIN {if (a > 0 && u > 0) printf "%.3f", a / u; else print "-"}')"
+    done
+  fi
   if [ ${#notes[@]} -gt 0 ]; then
     echo
     printf 'note: %s\n' "${notes[@]}"

@@ -36,6 +36,7 @@ class MainWindowDriver {
     record.include_history.clear();
     record.exclude_filter.clear();
     record.encoding.clear();
+    record.fallback_encoding = L"windows-1252";
     record.folder = disk.wide();
     undo_store().backups_exist = false;
   }

@@ -92,6 +92,42 @@ class ReplaceWindowTest : public QObject, corvasta::test::MainWindowDriver {
     QCOMPARE(disk.read(QStringLiteral("docs/notes/b.txt")), QByteArray("a hue and a hue\n"));
   }
 
+  // "Automatic" and its fallback chosen from the keyboard: each file is read and written in
+  // its own encoding, the log names the encodings, and a binary file is left alone.
+  void automatic_encoding_from_the_keyboard() {
+    const std::string utf16 = std::string("\xff\xfe", 2) + std::string("c\0o\0l\0o\0u\0r\0\n\0", 14);
+    disk.file(QStringLiteral("docs/u16.txt"), QByteArray::fromStdString(utf16));
+    disk.file(QStringLiteral("docs/euro.txt"), "5 \xa4 colour\n");  // iso-8859-15, not UTF-8
+    disk.file(QStringLiteral("docs/bin.txt"), QByteArray("colour\0\0\0\x01", 10));
+    press(Qt::Key_D, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), form()->encoding_combo());
+    press(Qt::Key_Home);
+    QCOMPARE(form()->encoding_combo()->currentText(), QStringLiteral("Automatic"));
+    QVERIFY(form()->fallback_combo()->isEnabled());
+    press(Qt::Key_K, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), form()->fallback_combo());
+    type(QStringLiteral("iso-8859-15"));
+    QCOMPARE(form()->fallback_combo()->currentText(), QStringLiteral("iso-8859-15"));
+    tick(QStringLiteral("docs"));
+    enter_texts(QStringLiteral("colour"), QStringLiteral("hue"));
+    press(Qt::Key_F9);
+
+    QCOMPARE(disk.read(QStringLiteral("docs/a.txt")), QByteArray("hue one\n"));
+    QCOMPARE(disk.read(QStringLiteral("docs/u16.txt")), QByteArray("\xff\xfeh\0u\0e\0\n\0", 10));
+    QCOMPARE(disk.read(QStringLiteral("docs/euro.txt")), QByteArray("5 \xa4 hue\n"));
+    QCOMPARE(disk.read(QStringLiteral("docs/bin.txt")), QByteArray("colour\0\0\0\x01", 10));
+    const QString report = log()->text_field().toPlainText();
+    QVERIFY(report.contains(QStringLiteral("Character Encoding:  Automatic (else iso-8859-15)\n")));
+    for (const QString& line : {QStringLiteral("docs/a.txt: 1 replacements made"),
+                               QStringLiteral("docs/u16.txt (UTF-16LE): 1 replacements made"),
+                               QStringLiteral("docs/euro.txt (iso-8859-15): 1 replacements made"),
+                               QStringLiteral("docs/bin.txt: binary, left as it is")})
+      QVERIFY2(report.contains(disk.path(line)), qPrintable(line));
+    QVERIFY(report.contains(QStringLiteral("Number of files searched: 3\n")));
+    QCOMPARE(qt(settings().encoding), QStringLiteral("Automatic"));
+    QCOMPARE(qt(settings().fallback_encoding), QStringLiteral("iso-8859-15"));
+  }
+
   // Esc while many files are worked through stops the run after the current file; meanwhile
   // the menus show Cancel on and Replace All off.
   void escape_cancels_a_long_run() {
