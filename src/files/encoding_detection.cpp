@@ -120,7 +120,7 @@ void encoding_detector::take(std::string_view bytes) {
 detected_encoding encoding_detector::result(const std::wstring& fallback) {
   if (decided_ && !has_nul_) return found_;
   if (has_nul_) return {true, {}};
-  if (valid_utf8_ && carried_.empty()) return {false, L"UTF-8"};
+  if (valid_utf8_ && carried_.empty()) return {false, L"UTF-8", true};
   return {false, fallback};
 }
 

@@ -44,6 +44,7 @@ const wchar_t* utf16_by_pattern(std::string_view start, bool whole_file_even);
 struct detected_encoding {
   bool binary = false;
   std::wstring encoding;  // the converter name the file is read and written in
+  bool valid_utf8 = false;  // every byte was looked at and found valid UTF-8
 };
 
 // Looks at a file's bytes in order, a piece at a time, and tells its encoding.

@@ -43,6 +43,7 @@ void text_loader::open_source(const std::wstring& path) {
   decoded_length = 0;
   source_.granularity = granularity;
   source_.open(path);
+  checked_utf8_ = false;
   if (automatic_) detect_encoding();
 }
 
@@ -65,6 +66,7 @@ void text_loader::detect_encoding() {
   }
   const detected_encoding found = detector.result(fallback_);
   binary_ = found.binary;
+  checked_utf8_ = found.valid_utf8;
   if (binary_) return;
   file_encoding_ = found.encoding;
   if (file_encoding_ != open_encoding_) {

@@ -43,6 +43,8 @@ class text_loader {
   // Under automatic_encoding, what open_source found: a binary file is not to be decoded.
   bool automatic() const { return automatic_; }
   bool source_is_binary() const { return binary_; }
+  // Whether the bytes of the file open were all found valid UTF-8 already.
+  bool source_checked_utf8() const { return checked_utf8_; }
   // The converter name the file open or last decoded is read in (as given to set_encoding,
   // or as found).
   const std::wstring& file_encoding() const { return file_encoding_; }
@@ -112,6 +114,7 @@ class text_loader {
   bool automatic_ = false;
   std::wstring fallback_;
   bool binary_ = false;
+  bool checked_utf8_ = false;
   std::wstring file_encoding_;
   std::wstring open_encoding_;  // what the converter is open for
   std::vector<checkpoint> checkpoints_;

@@ -65,7 +65,8 @@ FileSearch::Next FileSearch::next() {
   if (loader_.source_is_binary()) return Next::binary;
   if (!loader_.source_read_whole()) return Next::search;
   const RequiredBytes* bytes_filter = prefilter();
-  if (bytes_filter != nullptr && bytes_filter->rules_out(loader_.source_bytes())) return Next::ruled_out;
+  if (bytes_filter != nullptr && bytes_filter->rules_out(loader_.source_bytes(), loader_.source_checked_utf8()))
+    return Next::ruled_out;
   return Next::search;
 }
 

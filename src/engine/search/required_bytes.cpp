@@ -177,11 +177,11 @@ void RequiredBytes::Needle::choose_pivot() {
     if (positions[pivot][b]) pivot_bytes.push_back(static_cast<unsigned char>(b));
 }
 
-bool RequiredBytes::rules_out(std::string_view bytes) const {
+bool RequiredBytes::rules_out(std::string_view bytes, bool checked_utf8) const {
   if (!active()) return false;
   const bool lacks_one =
       std::any_of(needles_.begin(), needles_.end(), [&](const Needle& needle) { return !needle.found_in(bytes); });
-  return lacks_one && valid(bytes);
+  return lacks_one && ((checked_utf8 && validation_ == Validation::utf8) || valid(bytes));
 }
 
 bool RequiredBytes::valid(std::string_view bytes) const {

@@ -29,7 +29,8 @@ class RequiredBytes {
 
   bool active() const { return !needles_.empty(); }
   // True when bytes decode without error and lack the bytes of one of the required texts.
-  bool rules_out(std::string_view bytes) const;
+  // checked_utf8: the bytes are known to be valid UTF-8 already.
+  bool rules_out(std::string_view bytes, bool checked_utf8 = false) const;
 
  private:
   using ByteSet = std::bitset<256>;
