@@ -66,9 +66,11 @@ const wchar_t* utf16_by_pattern(std::string_view start, bool whole_file_even) {
     low_nul += first;
     high_nul += second;
   }
-  // Latin text in UTF-16 has a NUL in nearly every unit, always in the same half.
-  if (high_nul > 0 && low_nul * 8 <= high_nul) return L"UTF-16LE";
-  if (low_nul > 0 && high_nul * 8 <= low_nul) return L"UTF-16BE";
+  // Latin text in UTF-16 has a NUL in nearly every unit, always in the same half; other
+  // scripts still have theirs in the blanks and line breaks. A stray NUL is no such pattern.
+  const std::size_t units = start.size() / 2;
+  if (high_nul * 4 >= units && low_nul * 8 <= high_nul) return L"UTF-16LE";
+  if (low_nul * 4 >= units && high_nul * 8 <= low_nul) return L"UTF-16BE";
   return nullptr;
 }
 

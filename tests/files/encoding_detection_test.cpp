@@ -52,6 +52,7 @@ std::vector<Case> cases() {
       {"UTF-16LE Latin text", "G\0r\0\xfc\0\xdf\0" "e\0 \0\x13\x20 \0\x1c\x20" "a\0\x1d\x20"s, false, L"UTF-16LE"},
       // NUL bytes otherwise: binary.
       {"UTF-16LE ASCII of odd length", "t\0e\0x\0t"s, true, L""},
+      {"one stray NUL among text", "abcdefgh\0ijklmn"s, true, L""},
       {"UTF-32LE without mark", "t\0\0\0e\0\0\0x\0\0\0"s, true, L""},
       {"UTF-32BE without mark", "\0\0\0t\0\0\0e\0\0\0x"s, true, L""},
       {"NUL in valid UTF-8", "caf\xc3\xa9\0\0 and more"s, true, L""},
