@@ -38,6 +38,8 @@ expect "--no-dot-newline|--no-dot-null" --no-d
 expect "--version" --vers
 # Encoding names after -E and --encoding (also as --encoding=), quoted when they hold blanks.
 expect "UTF-16|UTF-16BE|UTF-16LE" -E UTF-1
+expect "auto" -E au
+expect "iso-8859-15" --fallback-encoding iso-8859-15
 expect 'DOS\ \(OEM\)' --encoding DOS
 expect "KOI8-R" --encoding = KOI
 expect "windows-1250|windows-1251|windows-1252|windows-1253|windows-1254|windows-1255|windows-1256|windows-1257|windows-1258" -E windows-125
