@@ -368,6 +368,37 @@ TEST(UndoJournal, RunsFromBeforeCountsAndHashesWereKeptStillUndo) {
   }
 }
 
+// A run in each file's own encoding records the encoding of each file it changed, and its
+// fallback; Redo after a restart reads each file in it again, and Undo gives the bytes back.
+TEST(UndoJournal, EachFilesEncodingIsRecorded) {
+  TempDir dir;
+  fs::create_directories(dir / "d");
+  write_file(dir / "d/u8.txt", "caf\xc3\xa9 colour\n");
+  write_file(dir / "d/u16.txt", std::string("\xff\xfe" "c\0o\0l\0o\0u\0r\0", 14));
+  write_file(dir / "d/latin9.txt", "5 \xa4 colour\n");
+  const CliRun run =
+      run_cli("--color=never -E auto --fallback-encoding iso-8859-15 -s colour -r hue " + quote((dir / "d").string()), dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string lines = read_file(*fs::directory_iterator(journal_folder(dir) / "undo-runs"));
+  for (const char* file_and_encoding : {"u8.txt\t[^\n]*\tUTF-8\n", "u16.txt\t[^\n]*\tUTF-16LE\n",
+                                        "latin9.txt\t[^\n]*\tiso-8859-15\n"})
+    EXPECT_TRUE(std::regex_search(lines, std::regex(std::string("\nB \\d\t[^\t]*") + file_and_encoding)))
+        << file_and_encoding << "\n" << lines;
+  EXPECT_NE(read_file(journal_index(dir)).find("iso-8859-15"), std::string::npos);
+  ASSERT_EQ(run_cli("--undo", dir).status, 0);
+  EXPECT_EQ(read_file(dir / "d/latin9.txt"), "5 \xa4 colour\n");
+  const CliRun redo = run_cli("--color=never --redo", dir);
+  ASSERT_EQ(redo.status, 0) << redo.err;
+  EXPECT_NE(redo.out.find("d/latin9.txt (iso-8859-15): 1 replacements made\n"), std::string::npos) << redo.out;
+  EXPECT_EQ(read_file(dir / "d/latin9.txt"), "5 \xa4 hue\n");
+  EXPECT_EQ(read_file(dir / "d/u16.txt"), std::string("\xff\xfe" "h\0u\0e\0", 8));
+  const CliRun show = run_cli("--color=never --show", dir);
+  EXPECT_NE(show.out.find("-5 \xe2\x82\xac colour\n+5 \xe2\x82\xac hue\n"), std::string::npos) << show.out;
+  ASSERT_EQ(run_cli("--undo", dir).status, 0);
+  EXPECT_EQ(read_file(dir / "d/u8.txt"), "caf\xc3\xa9 colour\n");
+  EXPECT_EQ(read_file(dir / "d/u16.txt"), std::string("\xff\xfe" "c\0o\0l\0o\0u\0r\0", 14));
+}
+
 TEST(UndoJournal, RunsStartedTogetherAreBothRecorded) {
   TempDir dir;
   for (const char* folder : {"one", "two"}) {
