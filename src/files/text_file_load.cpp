@@ -13,7 +13,7 @@ std::wstring load_limit_message(std::int64_t size_limit) {
   return L"Cannot load files > " + std::to_wstring(size_limit / 1024) + L" KB";
 }
 
-binary_file::binary_file() : BaseException(L"binary, left as it is", 0) {}
+binary_file::binary_file() : BaseException(L"Binary file: it holds NUL bytes and is no UTF-16 text. Runs under Automatic leave it as it is.", 0) {}
 
 LoadedText load_text_file(const std::wstring& path, const std::wstring& encoding, std::int64_t size_limit,
                           const std::wstring& fallback) {

@@ -101,6 +101,41 @@ class TestPaneTest : public QObject {
     QCOMPARE(tabs->currentWidget(), pane);
   }
 
+  // Under Automatic the file is read in its own encoding, which the tab's tooltip names; its
+  // mark is no text, and Save As writes the text back in that encoding with the mark. A
+  // binary file is refused as a run leaves it alone.
+  void automatic_finds_the_files_encoding_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("UTF-16LE with mark") << QByteArray("\xff\xfe" "c\0a\0f\0\xe9\0", 10) << "UTF-16LE" << "café";
+    QTest::newRow("UTF-8 with mark") << QByteArray("\xef\xbb\xbf" "caf\xc3\xa9") << "UTF-8" << "café";
+    QTest::newRow("UTF-16BE without mark") << QByteArray("\0c\0a\0f\0\xe9", 8) << "UTF-16BE" << "café";
+    QTest::newRow("the fallback") << QByteArray("5 \xa4") << "iso-8859-15" << "5 \u20ac";
+  }
+  void automatic_finds_the_files_encoding() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, encoding);
+    QFETCH(QString, text);
+    settings().fallback_encoding = L"iso-8859-15";
+    disk.file(QStringLiteral("file.txt"), bytes);
+    QVERIFY(load(QStringLiteral("file.txt"), L"Automatic"));
+    QCOMPARE(shown(), text);
+    QCOMPARE(qt(pane->file_encoding()), encoding);
+    QCOMPARE(tabs->tabToolTip(1), QStringLiteral("%1 (%2)").arg(disk.path(QStringLiteral("file.txt")), encoding));
+    save_names = {disk.path(QStringLiteral("copy.txt"))};
+    QVERIFY(pane->save_as());
+    QCOMPARE(disk.read(QStringLiteral("copy.txt")), bytes);
+    settings().fallback_encoding = L"windows-1252";
+
+    disk.file(QStringLiteral("binary.dat"), QByteArray("ab\0\0\0\x01", 6));
+    Answers answers;
+    QVERIFY(!load(QStringLiteral("binary.dat"), L"Automatic"));
+    QCOMPARE(answers.asked.size(), std::size_t{1});
+    QCOMPARE(answers.asked[0].text,
+             QStringLiteral("Binary file: it holds NUL bytes and is no UTF-16 text. Runs under Automatic leave it as it is."));
+  }
+
   void failed_loads_leave_the_pane_empty_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("encoding");
