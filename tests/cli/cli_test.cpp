@@ -110,6 +110,33 @@ TEST(CorvastaCli, QuietUnchangedColoursAndEncoding) {
             std::string::npos);
 }
 
+// A byte-order mark is no text in any encoding whose mark it is: an empty match at the start
+// of the text comes after it, and the mark stays first.
+TEST(CorvastaCli, ByteOrderMarkStaysFirst) {
+  const struct {
+    const char* encoding;
+    std::string bytes;
+    std::string after;
+  } rows[] = {
+      {"UTF-16LE", std::string("\xff\xfe" "B\0", 4), std::string("\xff\xfe" "X\0B\0", 6)},
+      {"UTF-16BE", std::string("\xfe\xff\0B", 4), std::string("\xfe\xff\0X\0B", 6)},
+      {"UTF-16", std::string("\xff\xfe" "B\0", 4), std::string("\xff\xfe" "X\0B\0", 6)},
+      {"UTF-8", "\xef\xbb\xbf" "B", "\xef\xbb\xbf" "XB"},
+      {"auto", std::string("\xff\xfe" "B\0", 4), std::string("\xff\xfe" "X\0B\0", 6)},
+      {"auto", "\xef\xbb\xbf" "B", "\xef\xbb\xbf" "XB"},
+      {"auto", std::string("\xff\xfe\0\0" "B\0\0\0", 8), std::string("\xff\xfe\0\0" "X\0\0\0B\0\0\0", 12)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.encoding) + " " + testing::PrintToString(row.bytes));
+    TempDir dir;
+    write_file(dir / "f.txt", row.bytes);
+    const CliRun run =
+        run_cli(std::string("-E ") + row.encoding + " -x -s '^' -r X " + quote(dir.path().string()), dir);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(read_file(dir / "f.txt"), row.after);
+  }
+}
+
 // Under the plain C locale letters beyond ASCII would be neither word characters nor
 // foldable; the program falls back to C.UTF-8.
 TEST(CorvastaCli, UnicodeLettersEvenUnderThePlainCLocale) {
