@@ -2,15 +2,20 @@
 // that Replace All would change with its count (and a red row for a file that fails) and
 // writes nothing; ticks choose what Replace ticked replaces in one undoable run; a file
 // edited after the preview is refused; a change of the run greys the page; Esc stops a
-// preview; and all of it works from the keyboard alone.
+// preview; and all of it works from the keyboard alone. Under the Automatic encoding, over
+// files in many encodings (tests/support/mixed_encodings.py), the rows name each file's
+// encoding and Replace ticked writes each file back in its own.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStringConverter>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
@@ -18,6 +23,7 @@
 
 #include <map>
 #include <thread>
+#include <utility>
 
 #include "config/app_settings.h"
 #include "engine/undo/undo_store.h"
@@ -37,6 +43,7 @@
 
 using namespace corvasta;
 using namespace corvasta::ui;
+using corvasta::test::Answers;
 using corvasta::test::qt;
 
 class PreviewWindowTest : public QObject, corvasta::test::MainWindowDriver {
@@ -54,9 +61,12 @@ class PreviewWindowTest : public QObject, corvasta::test::MainWindowDriver {
     }
     return shown;
   }
-  QTreeWidgetItem* row_of(const QString& relative) const {
+  // The row of a file that would change; encoding: the one its row names, if any.
+  QTreeWidgetItem* row_of(const QString& relative, const QString& encoding = {}) const {
+    const QString shown =
+        encoding.isEmpty() ? disk.path(relative) : disk.path(relative) + QStringLiteral(" (%1)").arg(encoding);
     for (int row = 0; row < list()->topLevelItemCount(); ++row)
-      if (list()->topLevelItem(row)->text(0) == disk.path(relative)) return list()->topLevelItem(row);
+      if (list()->topLevelItem(row)->text(0) == shown) return list()->topLevelItem(row);
     return nullptr;
   }
   // Every file under the tree with its bytes, hidden backups left out.
@@ -70,7 +80,131 @@ class PreviewWindowTest : public QObject, corvasta::test::MainWindowDriver {
     return QDir(disk.path(QStringLiteral("docs"))).entryList({QStringLiteral("*-0*")}, QDir::Files | QDir::Hidden);
   }
 
+  // The mixed encodings fixture, made once: runs.tsv, tree/RUN, expected/RUN, expected.tsv.
+  QTemporaryDir fixture;
+  struct Run {
+    QString name, fallback, search, replacement;
+  };
+  struct Expected {
+    QString file, encoding;
+    int count;
+    QString outcome;  // changed, unchanged, binary or failed
+  };
+  QList<QStringList> fixture_table(const QString& name) const {
+    QFile tsv(fixture.filePath(name));
+    QList<QStringList> lines;
+    if (tsv.open(QIODevice::ReadOnly))
+      for (const QString& line : QString::fromUtf8(tsv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        lines << line.split(QLatin1Char('\t'));
+    return lines;
+  }
+  QList<Run> fixture_runs() const {
+    QList<Run> runs;
+    for (const QStringList& fields : fixture_table(QStringLiteral("runs.tsv")))
+      if (fields.size() == 4) runs << Run{fields[0], fields[1], fields[2], fields[3]};
+    return runs;
+  }
+  Run fixture_run(const QString& name) const {
+    for (const Run& run : fixture_runs())
+      if (run.name == name) return run;
+    return {};
+  }
+  QList<Expected> expected_files(const QString& run) const {
+    QList<Expected> files;
+    for (const QStringList& fields : fixture_table(QStringLiteral("expected.tsv")))
+      if (fields.size() == 5 && fields[0] == run) files << Expected{fields[1], fields[2], fields[3].toInt(), fields[4]};
+    return files;
+  }
+  QByteArray fixture_bytes(const QString& relative) const {
+    QFile file(fixture.filePath(relative));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  // The run's files copied into the tree as RUN/, Automatic with the run's fallback chosen in
+  // the Replace page's lists, the folder ticked, every file included, match case on and the
+  // texts typed.
+  void set_up_run(const Run& run) {
+    disk.folder(run.name);
+    const QDir from(fixture.filePath(QStringLiteral("tree/") + run.name));
+    for (const QString& name : from.entryList(QDir::Files | QDir::Hidden))
+      QVERIFY(QFile::copy(from.filePath(name), disk.path(run.name + QLatin1Char('/') + name)));
+    press(Qt::Key_F5);
+    for (auto [combo, text] : {std::pair{form()->encoding_combo(), QStringLiteral("Automatic")},
+                               std::pair{form()->fallback_combo(), run.fallback}}) {
+      const int index = combo->findText(text);
+      QVERIFY2(index >= 0, qPrintable(text));
+      combo->setCurrentIndex(index);
+      emit combo->activated(index);
+    }
+    QVERIFY(form()->fallback_combo()->isEnabled());
+    QCOMPARE(qt(settings().encoding), QStringLiteral("Automatic"));
+    QCOMPARE(qt(settings().fallback_encoding), run.fallback);
+    tick(run.name);
+    form()->include_combo()->setEditText(QStringLiteral("*"));
+    form()->option_box(FormReplace::match_case)->setChecked(true);
+    press(Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), form()->search_field());
+    type_any(run.search);
+    press(Qt::Key_R, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), form()->replace_field());
+    type_any(run.replacement);
+  }
+  // Types text beyond ASCII too: each other character comes as a key that carries it, as a
+  // keyboard layout or an input method sends it.
+  void type_any(const QString& text) {
+    for (const QChar character : text) {
+      if (character.unicode() < 0x80)
+        QTest::keyClick(QApplication::focusWidget(), character.toLatin1());
+      else
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(character),
+                            Qt::NoModifier);
+    }
+  }
+  // The rows as "path (ENCODING)<TAB>count", a red row as "failed<TAB>path" when its text is
+  // the path of a file the fixture expects to fail, then its message.
+  QStringList automatic_rows(const QString& run, const QList<Expected>& files) const {
+    QStringList shown;
+    for (int row = 0; row < list()->topLevelItemCount(); ++row) {
+      const QTreeWidgetItem* item = list()->topLevelItem(row);
+      QString line = QStringLiteral("unexpected row: ") + item->text(0) + QLatin1Char('\t') + item->text(1);
+      if (item->flags() & Qt::ItemIsUserCheckable) {
+        line = item->text(0) + QLatin1Char('\t') + item->text(1);
+      } else {
+        for (const Expected& file : files)
+          if (file.outcome == QLatin1String("failed") && item->text(1).isEmpty() &&
+              item->text(0).startsWith(disk.path(run + QLatin1Char('/') + file.file) + QStringLiteral(": ")) &&
+              item->text(0).size() > disk.path(run + QLatin1Char('/') + file.file).size() + 2)
+            line = QStringLiteral("failed\t") + disk.path(run + QLatin1Char('/') + file.file);
+      }
+      shown << line;
+    }
+    shown.sort();
+    return shown;
+  }
+  QStringList expected_rows(const QString& run, const QList<Expected>& files) const {
+    QStringList rows;
+    for (const Expected& file : files) {
+      const QString path = disk.path(run + QLatin1Char('/') + file.file);
+      if (file.outcome == QLatin1String("changed"))
+        rows << (file.encoding == QLatin1String("UTF-8") ? path : path + QStringLiteral(" (%1)").arg(file.encoding)) +
+                    QLatin1Char('\t') + QString::number(file.count);
+      else if (file.outcome == QLatin1String("failed"))
+        rows << QStringLiteral("failed\t") + path;
+    }
+    rows.sort();
+    return rows;
+  }
+
  private slots:
+  void initTestCase() {
+    QVERIFY(fixture.isValid());
+    QProcess script;
+    script.start(QStringLiteral("python3"),
+                 {QStringLiteral(CORVASTA_TEST_SOURCE_DIR "/tests/support/mixed_encodings.py"), fixture.path()});
+    QVERIFY2(script.waitForFinished(-1) && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0,
+             qPrintable(script.errorString() + QString::fromUtf8(script.readAllStandardError())));
+    QVERIFY(!fixture_runs().isEmpty());
+  }
+
   void init() {
     reset_settings();
     disk.folder(QStringLiteral("docs"));
@@ -332,6 +466,118 @@ class PreviewWindowTest : public QObject, corvasta::test::MainWindowDriver {
       QVERIFY2(shown.contains(QString::fromLatin1(part)), part);
     QVERIFY(!shown.contains(QStringLiteral("line 20000 ")));
     QVERIFY(shown.size() < 2000);
+  }
+
+  // Automatic, for each run of the fixture: the preview lists exactly the files that change,
+  // with their counts and, after the path, each encoding that is not UTF-8, and a red row for
+  // a file whose encoding cannot hold the replacement; binary and unchanged files have no
+  // row. Replace ticked with everything ticked makes each file the bytes Python's codecs
+  // expect, and leaves the failed, binary and unchanged files as they were; Undo restores all.
+  void automatic_encoding_preview_and_replace_ticked_data() {
+    QTest::addColumn<QString>("name");
+    for (const Run& run : fixture_runs()) QTest::newRow(qPrintable(run.name)) << run.name;
+  }
+  void automatic_encoding_preview_and_replace_ticked() {
+    QFETCH(QString, name);
+    const Run run = fixture_run(name);
+    const QList<Expected> files = expected_files(name);
+    QVERIFY(!files.isEmpty());
+    set_up_run(run);
+    if (QTest::currentTestFailed()) return;
+    const auto file_path = [&](const Expected& file) { return name + QLatin1Char('/') + file.file; };
+    const auto tree_bytes = [&](const Expected& file) {
+      return fixture_bytes(QStringLiteral("tree/") + file_path(file));
+    };
+    Answers answers;
+
+    press(Qt::Key_F8);
+    QTRY_COMPARE(page()->state(), PreviewPage::State::ready);
+    QCOMPARE(automatic_rows(name, files), expected_rows(name, files));
+    for (const Expected& file : files) QVERIFY2(disk.read(file_path(file)) == tree_bytes(file), qPrintable(file.file));
+    qsizetype changed = 0, changes = 0, failed = 0;
+    for (const Expected& file : files) {
+      if (file.outcome == QLatin1String("changed")) ++changed, changes += file.count;
+      if (file.outcome == QLatin1String("failed")) ++failed;
+    }
+    const QString status = page()->status_label()->text();
+    QVERIFY2(status.startsWith(QStringLiteral("%1 %2 would change, %3 %4 in all")
+                                   .arg(changed)
+                                   .arg(changed == 1 ? QStringLiteral("file") : QStringLiteral("files"))
+                                   .arg(changes)
+                                   .arg(changes == 1 ? QStringLiteral("replacement") : QStringLiteral("replacements"))),
+             qPrintable(status));
+    QCOMPARE(status.contains(QStringLiteral("could not be searched")), failed != 0);
+
+    frame->update_commands();
+    QVERIFY(page()->replace_button()->isEnabled());
+    page()->replace_button()->click();
+    QTRY_COMPARE(page()->state(), PreviewPage::State::replaced);
+    for (const Expected& file : files)
+      QVERIFY2(disk.read(file_path(file)) == fixture_bytes(QStringLiteral("expected/") + file_path(file)),
+               qPrintable(QStringLiteral("%1 (%2, %3)\n").arg(file.file, file.encoding, file.outcome) +
+                          log()->text_field().toPlainText().right(2000)));
+    for (const Expected& file : files)
+      if (file.outcome != QLatin1String("changed"))
+        QVERIFY2(disk.read(file_path(file)) == tree_bytes(file), qPrintable(file.file));
+
+    press(Qt::Key_F9, Qt::ShiftModifier);
+    QTRY_COMPARE(undo_store().undo_count(), std::size_t{0});
+    for (const Expected& file : files) QVERIFY2(disk.read(file_path(file)) == tree_bytes(file), qPrintable(file.file));
+    QVERIFY2(answers.asked.empty(), qPrintable(answers.asked.empty() ? QString() : answers.asked.front().text));
+  }
+
+  // Automatic over the mixed run with a file unticked, the middle change of a UTF-16 file and
+  // the last change of a large one (past the first view of its text) unticked: those stay as
+  // they were, the rest become what a full run makes of them.
+  void automatic_encoding_replace_ticked_leaves_unticked_changes() {
+    const Run run = fixture_run(QStringLiteral("mixed"));
+    QVERIFY(!run.name.isEmpty());
+    set_up_run(run);
+    if (QTest::currentTestFailed()) return;
+    const auto tree_bytes = [&](const QString& file) { return fixture_bytes(QStringLiteral("tree/mixed/") + file); };
+    // The UTF-16LE bytes with every search replaced but the one at index kept (from 0).
+    const auto all_but = [&](const QString& file, qsizetype kept) {
+      const QString text = QStringDecoder(QStringDecoder::Utf16LE).decode(tree_bytes(file));
+      QString made;
+      qsizetype from = 0, index = 0;
+      for (qsizetype at; (at = text.indexOf(run.search, from)) >= 0; from = at + run.search.size(), ++index)
+        made += text.mid(from, at - from) + (index == kept ? run.search : run.replacement);
+      made += text.mid(from);
+      return QByteArray(QStringEncoder(QStringEncoder::Utf16LE).encode(made));
+    };
+    press(Qt::Key_F8);
+    QTRY_COMPARE(page()->state(), PreviewPage::State::ready);
+
+    QTreeWidgetItem* small = row_of(QStringLiteral("mixed/utf16le.txt"), QStringLiteral("UTF-16LE"));
+    QTreeWidgetItem* large = row_of(QStringLiteral("mixed/large_utf16le.txt"), QStringLiteral("UTF-16LE"));
+    QTreeWidgetItem* cp1252 = row_of(QStringLiteral("mixed/cp1252.txt"), QStringLiteral("windows-1252"));
+    QVERIFY2(small && large && cp1252, qPrintable(rows().join(QLatin1Char('\n'))));
+    list()->setCurrentItem(small);
+    QCOMPARE(small->childCount(), 3);
+    QVERIFY2(small->child(1)->text(0).endsWith(run.search + QStringLiteral(" \u2192 ") + run.replacement),
+             qPrintable(small->child(1)->text(0)));
+    small->child(1)->setCheckState(0, Qt::Unchecked);
+    list()->setCurrentItem(large);
+    const int large_changes = large->text(1).toInt();
+    QCOMPARE(large->childCount(), large_changes);
+    large->child(large_changes - 1)->setCheckState(0, Qt::Unchecked);
+    QCOMPARE(large->checkState(0), Qt::PartiallyChecked);
+    cp1252->setCheckState(0, Qt::Unchecked);
+    frame->update_commands();
+    QVERIFY(page()->replace_button()->isEnabled());
+    page()->replace_button()->click();
+    QTRY_COMPARE(page()->state(), PreviewPage::State::replaced);
+
+    QVERIFY(disk.read(QStringLiteral("mixed/utf16le.txt")) == all_but(QStringLiteral("utf16le.txt"), 1));
+    QVERIFY(disk.read(QStringLiteral("mixed/large_utf16le.txt")) ==
+            all_but(QStringLiteral("large_utf16le.txt"), large_changes - 1));
+    QVERIFY(disk.read(QStringLiteral("mixed/cp1252.txt")) == tree_bytes(QStringLiteral("cp1252.txt")));
+    for (const Expected& file : expected_files(run.name))
+      if (file.file != QLatin1String("utf16le.txt") && file.file != QLatin1String("large_utf16le.txt") &&
+          file.file != QLatin1String("cp1252.txt"))
+        QVERIFY2(disk.read(QStringLiteral("mixed/") + file.file) ==
+                     fixture_bytes(QStringLiteral("expected/mixed/") + file.file),
+                 qPrintable(file.file));
   }
 
   // Ctrl++ enlarges the list and the changes as it does the log.
