@@ -143,7 +143,8 @@ TEST_F(SettingsFileTest, EveryFieldSurvivesSaveAndLoad) {
   record.monospaced = true;
   record.monospaced_font = L"DejaVu Sans Mono";
   record.folder = L"/srv/\u00e9t\u00e9 & <co>";
-  record.encoding = L"ISO-8859-15";
+  record.encoding = L"Automatic";
+  record.fallback_encoding = L"Shift_JIS";
   record.include_filter = L"*.txt;*.h";
   record.exclude_filter = L"a&amp;b";
   record.include_history = {L"*.txt", L"*.cpp"};
@@ -169,6 +170,7 @@ TEST_F(SettingsFileTest, EveryFieldSurvivesSaveAndLoad) {
   EXPECT_EQ(copy.monospaced_font, record.monospaced_font);
   EXPECT_EQ(copy.folder, record.folder);
   EXPECT_EQ(copy.encoding, record.encoding);
+  EXPECT_EQ(copy.fallback_encoding, record.fallback_encoding);
   EXPECT_EQ(copy.include_filter, record.include_filter);
   EXPECT_EQ(copy.exclude_filter, record.exclude_filter);
   EXPECT_EQ(copy.include_history, record.include_history);
@@ -275,6 +277,21 @@ TEST_F(SettingsFileTest, MissingSectionsAndValues) {
   EXPECT_EQ(other.font_scale, 50);
   EXPECT_EQ(other.control_bars, 1u);
   EXPECT_TRUE(other.recent_folders.empty());
+}
+
+// A file from before the fallback encoding reads windows-1252; once another was chosen, going
+// back to windows-1252 is written too, not left at the old choice.
+TEST_F(SettingsFileTest, FallbackEncodingFromBeforeAndBackToTheDefault) {
+  record.fallback_encoding = L"KOI8-R";
+  ASSERT_TRUE(load(settings_file("<Replace>" + value("encoding", "string", "UTF-8") + "</Replace>")));
+  EXPECT_EQ(record.fallback_encoding, L"windows-1252");
+  record.fallback_encoding = L"iso-8859-15";
+  ASSERT_TRUE(save_settings(record, path));
+  record.fallback_encoding = L"windows-1252";
+  ASSERT_TRUE(save_settings(record, path));
+  AppSettings copy;
+  ASSERT_TRUE(load_settings(copy, path));
+  EXPECT_EQ(copy.fallback_encoding, L"windows-1252");
 }
 
 TEST_F(SettingsFileTest, OddValuesFallBackToDefaults) {
