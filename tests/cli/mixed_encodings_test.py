@@ -16,21 +16,11 @@ import subprocess
 import sys
 import tempfile
 
-CODECS = {
-    "UTF-8": "utf-8",
-    "UTF-16LE": "utf-16-le",
-    "UTF-16BE": "utf-16-be",
-    "UTF-32LE": "utf-32-le",
-    "windows-1252": "cp1252",
-    "iso-8859-15": "iso8859-15",
-    "Shift_JIS": "shift_jis",
-}
-MARKS = {
-    "UTF-8": b"\xef\xbb\xbf",
-    "UTF-16LE": b"\xff\xfe",
-    "UTF-16BE": b"\xfe\xff",
-    "UTF-32LE": b"\xff\xfe\0\0",
-}
+# The report's names of the encodings, Python's codec and mark for each: the fixture's own,
+# so that the expectations and their reading agree.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from mixed_encodings import CODECS, MARKS  # noqa: E402
+
 # corvasta-cli's exit statuses.
 EXIT_REPLACED, EXIT_UNCHANGED, EXIT_ERROR = 0, 1, 2
 WORK = "work"  # the folder each run is given, relative to where it runs
