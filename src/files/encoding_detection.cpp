@@ -81,7 +81,8 @@ void encoding_detector::start(std::string_view first_bytes, std::uint64_t file_s
     decided_ = true;
     return;
   }
-  if (std::memchr(first_bytes.data(), 0, std::min(first_bytes.size(), pattern_bytes)) == nullptr) return;
+  if (first_bytes.empty() || std::memchr(first_bytes.data(), 0, std::min(first_bytes.size(), pattern_bytes)) == nullptr)
+    return;
   if (const wchar_t* utf16 = utf16_by_pattern(first_bytes, file_size % 2 == 0)) {
     found_.encoding = utf16;
     decided_ = true;
