@@ -80,9 +80,10 @@ def read(path):
 
 
 class Sandbox:
-    """A temporary folder with an empty home, settings and state of its own."""
+    """A temporary folder with an empty home, settings and state of its own, and a copy of a
+    run's files before it in its work folder; removed when the with block ends."""
 
-    def __init__(self, program):
+    def __init__(self, program, tree):
         self.program = program
         self.root = tempfile.mkdtemp(prefix="corvasta-mixed-")
         self.env = dict(os.environ, LC_ALL="C.UTF-8")
@@ -90,14 +91,18 @@ class Sandbox:
             os.mkdir(os.path.join(self.root, folder))
             self.env[variable] = os.path.join(self.root, folder)
         self.work = os.path.join(self.root, WORK)
+        shutil.copytree(tree, self.work)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        shutil.rmtree(self.root, ignore_errors=True)
 
     def run(self, *arguments):
         done = subprocess.run([self.program, *arguments], cwd=self.root, env=self.env, capture_output=True,
                               timeout=600)
         return done.returncode, done.stdout.decode("utf-8"), done.stderr.decode("utf-8")
-
-    def remove(self):
-        shutil.rmtree(self.root, ignore_errors=True)
 
 
 def replace_arguments(run):
@@ -215,10 +220,8 @@ def parse_diff(failures, where, output):
 
 def check_replace_and_undo(failures, program, fixture, run):
     where = f"{run['name']}: replace"
-    box = Sandbox(program)
-    try:
-        tree = os.path.join(fixture, "tree", run["name"])
-        shutil.copytree(tree, box.work)
+    tree = os.path.join(fixture, "tree", run["name"])
+    with Sandbox(program, tree) as box:
         status, output, errors = box.run(*replace_arguments(run))
         failures.check(status == expected_status(run),
                        f"{where}: exit status {status}, expected {expected_status(run)}\n{output}{errors}")
@@ -250,16 +253,12 @@ def check_replace_and_undo(failures, program, fixture, run):
         for file in run["files"]:
             failures.check(on_disk.get(file.name) == read(os.path.join(tree, file.name)),
                            f"{where}: {file.name} is not as it was before the run")
-    finally:
-        box.remove()
 
 
 def check_dry_run(failures, program, fixture, run):
     where = f"{run['name']}: dry run"
-    box = Sandbox(program)
-    try:
-        tree = os.path.join(fixture, "tree", run["name"])
-        shutil.copytree(tree, box.work)
+    tree = os.path.join(fixture, "tree", run["name"])
+    with Sandbox(program, tree) as box:
         before = snapshot(box.root)
         status, output, errors = box.run("--dry-run", *replace_arguments(run))
         failures.check(status == expected_status(run),
@@ -278,8 +277,6 @@ def check_dry_run(failures, program, fixture, run):
             new = file.text(read(os.path.join(fixture, "expected", run["name"], file.name)))
             applied = apply_diff(failures, f"{where}: {path}", old, diffs[path])
             failures.check(applied is None or applied == new, f"{where}: the diff of {path} does not give its new text")
-    finally:
-        box.remove()
 
 
 def main():
