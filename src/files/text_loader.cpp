@@ -30,7 +30,6 @@ void text_loader::set_encoding(const std::wstring& name, const std::wstring& fal
   // before any file is read.
   const std::wstring& first = automatic_ ? fallback_ : name;
   converter::open_or_throw(converter, first);
-  open_encoding_ = first;
   file_encoding_ = first;
 }
 
@@ -68,12 +67,11 @@ void text_loader::detect_encoding() {
   binary_ = found.binary;
   checked_utf8_ = found.valid_utf8;
   if (binary_) return;
+  // The converter stays open for the last file's encoding (a binary file opens none).
+  if (found.encoding == file_encoding_) return;
+  file_encoding_.clear();  // until it is open: a failure leaves none, and the next file opens its own
+  converter::open_or_throw(converter, found.encoding);
   file_encoding_ = found.encoding;
-  if (file_encoding_ != open_encoding_) {
-    open_encoding_.clear();
-    converter::open_or_throw(converter, file_encoding_);
-    open_encoding_ = file_encoding_;
-  }
 }
 
 bool text_loader::source_read_whole() const {
@@ -88,7 +86,8 @@ std::string_view text_loader::source_bytes() const {
 
 void text_loader::decode() {
   decoded_length = 0;
-  form = form_of(converter.canonical_name(), first_bytes());
+  const std::string name = converter.canonical_name();
+  form = form_of(name, first_bytes(name));
   // Each file in its own encoding is written back in it.
   if (automatic_ && form.encoding.empty()) form.encoding = file_encoding_;
   converter.reset();
@@ -112,11 +111,9 @@ void text_loader::decode() {
   decode_into_section();
 }
 
-std::string text_loader::first_bytes() {
+std::string text_loader::first_bytes(const std::string& canonical_name) {
   // Only the Unicode encodings have a mark, and only their form depends on it.
-  if (converter.max_char_size() == 1) return {};
-  const std::string name = converter.canonical_name();
-  if (name.compare(0, 3, "UTF") != 0) return {};
+  if (canonical_name.compare(0, 3, "UTF") != 0) return {};
   if (source_.size() == 0) return {};
   if (source_.view_data() == nullptr || source_.view_begin() != 0) {
     if (!source_.map_view(0)) return {};  // the decoding reports the failure

@@ -103,7 +103,7 @@ class text_loader {
   // Makes the source view holding s current; throws mapfile_error when it cannot.
   void map_source_at(std::int64_t s);
   // The source's first bytes (at most 4), where a mark may be.
-  std::string first_bytes();
+  std::string first_bytes(const std::string& canonical_name);
   // Tells the encoding of the file open (automatic_encoding) and opens its converter.
   void detect_encoding();
   const wchar_t* produce_view(std::int64_t start, std::int64_t count);
@@ -115,8 +115,7 @@ class text_loader {
   std::wstring fallback_;
   bool binary_ = false;
   bool checked_utf8_ = false;
-  std::wstring file_encoding_;
-  std::wstring open_encoding_;  // what the converter is open for
+  std::wstring file_encoding_;  // what the converter is open for; empty while it is opened
   std::vector<checkpoint> checkpoints_;
   cached_view views_[2];
   int last_view_ = 0;
